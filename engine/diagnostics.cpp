@@ -1,0 +1,4 @@
+#include "engine/engine.h"
+
+void checkForErrors() {}
+void showOpenGLSpecs() {}

@@ -1,0 +1,3 @@
+#include "input/key_processing.h"
+
+void processKeys() {}

@@ -1,0 +1,193 @@
+/*
+ * glm.h — a small library for Wavefront OBJ models.
+ *
+ * It reads an OBJ file with its MTL material library and texture images into
+ * one GlmModel, computes facet and crease-angle vertex normals, transforms the
+ * geometry (measure, unitize, scale, reverse winding, generated texture
+ * coordinates, weld), draws the model with OpenGL 1.1 immediate-mode calls or
+ * into a display list, and writes it back as OBJ and MTL text.
+ *
+ * Usage:
+ *
+ *     #include "libraries/glm/glm.h"
+ *
+ *     GlmModel* model = glmReadOBJ("room.obj");   // exits with status 1 on a malformed file
+ *     glmUnitize(model);                          // fit into the cube -1..1
+ *     glmVertexNormals(model, 90.0f, false);      // smooth normals, creases above 90 degrees
+ *     GLuint list = glmList(model, MODE_SMOOTH | MODE_TEXTURE | MODE_MATERIAL);
+ *     ...                                          // glCallList(list) every frame
+ *     glmWriteOBJ(model, "out/room.obj", MODE_SMOOTH | MODE_MATERIAL);
+ *     glmDelete(model);
+ *
+ * Conventions. Vertex, normal, texture-coordinate and facet-normal indices are
+ * 1-based, as in the OBJ file, and entry 0 of those arrays holds no data;
+ * triangle, material, group and texture indices are 0-based. An index that may
+ * be empty holds GLM_NO_INDEX (all ones, -1 read as signed).
+ *
+ * Messages go to standard error behind a fixed prefix: "GLM: Warning: " (work
+ * goes on), "GLM: Fatal Error: " (malformed input or an unwritable file: the
+ * process ends with status 1) and "GLM: Fatal API Usage: " (the process aborts).
+ * A null model or an index outside the model's arrays is a programming error
+ * and stops the program with an assertion diagnostic.
+ *
+ * The records, the reader, normals, transforms and the writer need no GL
+ * context, except that reading a material library that names textures creates
+ * GL textures, and glmDelete deletes them. Texture loading and drawing need a
+ * current GL context. Everything runs on the thread that owns that context.
+ */
+#ifndef GLM_GLM_H
+#define GLM_GLM_H
+
+#include <cstdint>
+
+/* An empty index field (no normal, no texture coordinate, no facet normal). */
+constexpr uint32_t GLM_NO_INDEX = 0xFFFFFFFFu;
+
+/* Drawing and writing modes: a set of flags. Other bits are ignored. */
+enum {
+    MODE_NONE = 0,      /* vertices only */
+    MODE_FLAT = 1,      /* one facet normal per triangle */
+    MODE_SMOOTH = 2,    /* one vertex normal per corner */
+    MODE_TEXTURE = 4,   /* texture coordinates and the materials' diffuse textures */
+    MODE_COLOR = 8,     /* diffuse colour as the current colour (colour material) */
+    MODE_MATERIAL = 16  /* GL material: ambient, diffuse, specular, shininess */
+};
+
+typedef struct GlmMaterial {
+    char* name;           /* name from its newmtl line; "default" for entry 0 */
+    float diffuse[4];     /* RGBA; alpha is the opacity (MTL "d"), below 1 draws translucent */
+    float ambient[4];     /* RGBA */
+    float specular[4];    /* RGBA */
+    float shininess;      /* GL specular exponent: MTL Ns / 100 * 128; default 65 */
+    int map_diffuse;      /* 0-based index into textures, or -1 for none */
+} GlmMaterial;
+
+typedef struct GlmTriangle {
+    uint32_t vindices[3]; /* vertex index of corners 0..2, 1-based */
+    uint32_t nindices[3]; /* normal index of each corner, 1-based, or GLM_NO_INDEX */
+    uint32_t tindices[3]; /* texture-coordinate index of each corner, 1-based, or GLM_NO_INDEX */
+    uint32_t findex;      /* facet-normal index, 1-based, or GLM_NO_INDEX until computed */
+    uint32_t material;    /* 0-based index into materials in effect when the face was read */
+} GlmTriangle;
+
+typedef struct GlmGroup {
+    char* name;             /* name as written after "g", keeping the blank before it; "default" first */
+    uint32_t numtriangles;  /* entries in triangles */
+    uint32_t* triangles;    /* 0-based indices into the model's triangles, in file order */
+    uint32_t material;      /* 0-based index into materials: first non-default material met */
+    struct GlmGroup* next;  /* next group in the list, or null */
+} GlmGroup;
+
+typedef struct GlmTexture {
+    char* name;    /* file name as written after map_Kd, without the model's directory */
+    uint32_t id;   /* GL texture name; 0 when loading failed */
+    float width;   /* factor applied to s when drawing; 1 on GL_TEXTURE_2D */
+    float height;  /* factor applied to t when drawing; 1 on GL_TEXTURE_2D */
+} GlmTexture;
+
+typedef struct GlmModel {
+    char* pathname;          /* path of the OBJ file; its directory is the base of MTL and textures */
+    char* mtllibname;        /* material library as named by mtllib, or null */
+
+    uint32_t numvertices;    /* number of vertices */
+    float* vertices;         /* 3 * (numvertices + 1) floats; vertex k at 3k..3k+2, k from 1 */
+
+    uint32_t numnormals;     /* number of vertex normals */
+    float* normals;          /* 3 * (numnormals + 1) floats, or null */
+
+    uint32_t numtexcoords;   /* number of texture coordinates */
+    float* texcoords;        /* 2 * (numtexcoords + 1) floats (u, v), or null */
+
+    uint32_t numfacetnorms;  /* number of facet normals (equals numtriangles after reading) */
+    float* facetnorms;       /* 3 * (numfacetnorms + 1) floats, or null */
+
+    uint32_t numtriangles;   /* number of triangles */
+    GlmTriangle* triangles;  /* numtriangles records, 0-based, in file order */
+
+    uint32_t nummaterials;   /* number of materials including "default"; 0 without a library */
+    GlmMaterial* materials;  /* 0-based; entry 0 is "default"; null without a library */
+
+    uint32_t numgroups;      /* number of groups in the list */
+    GlmGroup* groups;        /* most recently created first; "default" is last */
+
+    uint32_t numtextures;    /* number of textures */
+    GlmTexture* textures;    /* 0-based, in order of first naming; shared by name */
+
+    float position[3];       /* (0, 0, 0) after reading; the library never uses it */
+} GlmModel;
+
+/* Reads an OBJ file, its material library and textures; computes facet normals.
+ * Prints "loading wavefront file object ..." on standard output. Never returns
+ * null: a missing or malformed file ends the process with status 1 and a
+ * "GLM: Fatal Error: " message; harmless unsupported commands only warn.
+ * Overlong words and lines are cut, never overflowed. A texture-coordinate
+ * index outside the file's texture coordinates is kept; drawing sends no
+ * texture coordinate for it. */
+GlmModel* glmReadOBJ(const char* filename);
+
+/* Releases the model, everything it owns, and deletes its GL textures (the
+ * context that created them must be current when the model has textures). */
+void glmDelete(GlmModel* model);
+
+/* Recomputes one unit facet normal per triangle and gives triangle i the
+ * facet index i + 1. A degenerate triangle gets a not-a-number normal. */
+void glmFacetNormals(GlmModel* model);
+
+/* Computes vertex normals: around each vertex the facet normals within
+ * `angle` degrees of a reference triangle are averaged, the others are kept
+ * per triangle. With keep_existing false every corner gets a new normal; with
+ * it true only corners without one. Needs current facet normals. */
+void glmVertexNormals(GlmModel* model, float angle, bool keep_existing);
+
+/* Writes the extent of each axis, |max| + |min|, into dimensions[0..2]. */
+void glmDimensions(GlmModel* model, float* dimensions);
+
+/* Centres the model and scales it so that its largest extent is 2; returns the
+ * scale factor. A model without vertices is left unchanged and 1 is returned. */
+float glmUnitize(GlmModel* model);
+
+/* Multiplies every vertex coordinate by factor. */
+void glmScale(GlmModel* model, float factor);
+
+/* Reverses the corner order of every triangle and negates all normals. */
+void glmReverseWinding(GlmModel* model);
+
+/* Replaces the texture coordinates by a projection of the vertices onto the
+ * x-z plane, one per vertex. */
+void glmLinearTexture(GlmModel* model);
+
+/* Replaces the texture coordinates by sphere-map coordinates of the vertex
+ * normals, one per normal. Needs vertex normals. */
+void glmSpheremapTexture(GlmModel* model);
+
+/* Merges each vertex into the first earlier unique vertex whose coordinates
+ * all differ from it by less than epsilon, and renumbers the triangles. */
+void glmWeld(GlmModel* model, float epsilon);
+
+/* Draws the model with immediate-mode GL calls: groups as independent
+ * triangles, translucent materials in a second pass with additive blending.
+ * A mode the model cannot serve is corrected with a warning. */
+void glmDraw(GlmModel* model, int mode);
+
+/* Records glmDraw(model, mode) in a new display list and returns its name. */
+unsigned int glmList(GlmModel* model, int mode);
+
+/* Writes the model as an OBJ file and, with MODE_MATERIAL and a library name,
+ * its MTL file beside it. An unwritable file ends the process with status 1;
+ * a library name that would leave the OBJ file's directory is refused with a
+ * warning and no MTL file is written. */
+void glmWriteOBJ(GlmModel* model, const char* filename, int mode);
+
+/* Loads an image through DevIL, or the built-in binary PPM reader when DevIL
+ * refuses it, into a new GL texture and returns its name; 0 with a warning
+ * when the file cannot be loaded. The texture-coordinate extents are written
+ * to texcoordwidth and texcoordheight. Needs a current GL context. */
+unsigned int glmLoadTexture(const char* filename, bool alpha, bool repeat, bool filtering,
+                            bool mipmaps, float* texcoordwidth, float* texcoordheight);
+
+/* Loads an image through DevIL with its origin at the lower left as 8-bit RGBA
+ * (alpha) or RGB; returns a malloc'd pixel buffer, or null when DevIL cannot
+ * load it. The GL pixel type goes to *type. */
+unsigned char* glmReadDevIL(const char* filename, bool alpha, int* width, int* height, int* type);
+
+#endif /* GLM_GLM_H */

@@ -1,0 +1,81 @@
+/*
+ * glm_internal.h — routines shared by the parts of the model library, and the
+ * hooks through which tests and fuzzers take over fatal errors and texture
+ * loading. Not part of the public interface.
+ */
+#ifndef GLM_GLM_INTERNAL_H
+#define GLM_GLM_INTERNAL_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "libraries/glm/glm.h"
+
+#if defined(__GNUC__)
+#define GLM_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#else
+#define GLM_PRINTF(fmt, args)
+#endif
+
+/* Copy of s including the terminator; null when memory runs out. */
+char* __glmStrdup(const char* s);
+
+/* Copy of s without leading and trailing blanks (space, tab, LF, CR); null
+ * for an empty or all-blank string. */
+char* __glmStrStrip(const char* s);
+
+/* Directory part of path through its last '/', or "" without one. */
+char* __glmDirName(const char* path);
+
+/* The group named exactly name, or null. */
+GlmGroup* glmFindGroup(GlmModel* model, const char* name);
+
+/* The group named name, created at the head of the list when there is none. */
+GlmGroup* glmAddGroup(GlmModel* model, const char* name);
+
+/* "GLM: Warning: " + text + line end on standard error; returns. */
+void __glmWarning(const char* format, ...) GLM_PRINTF(1, 2);
+
+/* "GLM: Fatal Error: " + text + line end on standard error; exit status 1. */
+[[noreturn]] void __glmFatalError(const char* format, ...) GLM_PRINTF(1, 2);
+
+/* "GLM: Fatal API Usage: " + text + line end on standard error; abort. */
+[[noreturn]] void __glmFatalUsage(const char* format, ...) GLM_PRINTF(1, 2);
+
+/* Reports every pending GL error as a warning. */
+void __glmReportErrors(void);
+
+/* malloc/calloc/realloc that end the process through __glmFatalError when
+ * memory runs out, so that a hostile count never leads to a null write. */
+void* __glmMalloc(size_t size);
+void* __glmCalloc(size_t count, size_t size);
+void* __glmRealloc(void* pointer, size_t size);
+
+/* Scales the 3-vector v to unit length in place. */
+void glmNormalize(float* v);
+
+/* Target on which textures are created, bound and enabled (GL_TEXTURE_2D). */
+extern unsigned int _glmTextureTarget;
+
+/* Parses a binary PPM ("P6") image held in memory. Returns a malloc'd buffer
+ * of width * height RGB pixels in file row order, or null when the header is
+ * not a P6 header, a size is zero, negative or too large, or the data is
+ * shorter than the header announces. */
+unsigned char* __glmParsePPM(const unsigned char* data, size_t size, int* width, int* height);
+
+/* Hooks for tests and fuzzers. */
+
+/* Called after a fatal error's message instead of exit(1). The handler must
+ * not return (it may throw or longjmp); if it does, the process exits with
+ * status 1 all the same. Null restores the normal exit. */
+typedef void (*GlmFatalHandler)(void);
+void __glmSetFatalHandler(GlmFatalHandler handler);
+
+/* Replaces glmLoadTexture inside the material library reader; null restores it. */
+typedef unsigned int (*GlmTextureLoader)(const char* filename, bool alpha, bool repeat,
+                                         bool filtering, bool mipmaps, float* texcoordwidth,
+                                         float* texcoordheight);
+void __glmSetTextureLoader(GlmTextureLoader loader);
+GlmTextureLoader __glmTextureLoader(void);
+
+#endif /* GLM_GLM_INTERNAL_H */

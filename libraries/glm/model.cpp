@@ -1,0 +1,165 @@
+// Model records: strings, groups, messages, hooks and releasing a model.
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cassert>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "libraries/glm/glm_internal.h"
+
+namespace {
+
+GlmFatalHandler fatalHandler = nullptr;
+GlmTextureLoader textureLoader = nullptr;
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+void vmessage(const char* prefix, const char* format, va_list args) {
+    std::fputs(prefix, stderr);
+    std::vfprintf(stderr, format, args);
+    std::fputc('\n', stderr);
+}
+
+}  // namespace
+
+char* __glmStrdup(const char* s) {
+    const size_t length = std::strlen(s) + 1;
+    char* copy = static_cast<char*>(std::malloc(length));
+    if (copy != nullptr) std::memcpy(copy, s, length);
+    return copy;
+}
+
+char* __glmStrStrip(const char* s) {
+    const char* begin = s;
+    while (*begin != '\0' && isBlank(*begin)) ++begin;
+    if (*begin == '\0') return nullptr;
+    const char* end = begin + std::strlen(begin);
+    while (end > begin && isBlank(end[-1])) --end;
+    const size_t length = static_cast<size_t>(end - begin);
+    char* copy = static_cast<char*>(std::malloc(length + 1));
+    if (copy == nullptr) return nullptr;
+    std::memcpy(copy, begin, length);
+    copy[length] = '\0';
+    return copy;
+}
+
+char* __glmDirName(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    const size_t length = slash != nullptr ? static_cast<size_t>(slash - path) + 1 : 0;
+    char* dir = static_cast<char*>(__glmMalloc(length + 1));
+    std::memcpy(dir, path, length);
+    dir[length] = '\0';
+    return dir;
+}
+
+GlmGroup* glmFindGroup(GlmModel* model, const char* name) {
+    assert(model);
+    for (GlmGroup* group = model->groups; group != nullptr; group = group->next) {
+        if (std::strcmp(name, group->name) == 0) return group;
+    }
+    return nullptr;
+}
+
+GlmGroup* glmAddGroup(GlmModel* model, const char* name) {
+    assert(model);
+    GlmGroup* group = glmFindGroup(model, name);
+    if (group != nullptr) return group;
+    group = static_cast<GlmGroup*>(__glmCalloc(1, sizeof(GlmGroup)));
+    group->name = __glmStrdup(name);
+    if (group->name == nullptr) __glmFatalError("out of memory");
+    group->next = model->groups;
+    model->groups = group;
+    model->numgroups++;
+    return group;
+}
+
+void glmDelete(GlmModel* model) {
+    assert(model);
+    std::free(model->pathname);
+    std::free(model->mtllibname);
+    std::free(model->vertices);
+    std::free(model->normals);
+    std::free(model->texcoords);
+    std::free(model->facetnorms);
+    std::free(model->triangles);
+    if (model->materials != nullptr) {
+        for (uint32_t i = 0; i < model->nummaterials; ++i) std::free(model->materials[i].name);
+        std::free(model->materials);
+    }
+    if (model->textures != nullptr) {
+        for (uint32_t i = 0; i < model->numtextures; ++i) {
+            std::free(model->textures[i].name);
+            // A texture that failed to load has id 0, which GL silently ignores.
+            const GLuint id = model->textures[i].id;
+            if (id != 0) glDeleteTextures(1, &id);
+        }
+        std::free(model->textures);
+    }
+    while (model->groups != nullptr) {
+        GlmGroup* group = model->groups;
+        model->groups = group->next;
+        std::free(group->name);
+        std::free(group->triangles);
+        std::free(group);
+    }
+    std::free(model);
+}
+
+void __glmWarning(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    vmessage("GLM: Warning: ", format, args);
+    va_end(args);
+}
+
+void __glmFatalError(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    vmessage("GLM: Fatal Error: ", format, args);
+    va_end(args);
+    if (fatalHandler != nullptr) fatalHandler();
+    std::exit(1);
+}
+
+void __glmFatalUsage(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    vmessage("GLM: Fatal API Usage: ", format, args);
+    va_end(args);
+    std::abort();
+}
+
+void __glmReportErrors(void) {
+    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
+        __glmWarning("GL error: %s", reinterpret_cast<const char*>(gluErrorString(error)));
+    }
+}
+
+void* __glmMalloc(size_t size) {
+    void* pointer = std::malloc(size == 0 ? 1 : size);
+    if (pointer == nullptr) __glmFatalError("out of memory (%zu bytes)", size);
+    return pointer;
+}
+
+void* __glmCalloc(size_t count, size_t size) {
+    void* pointer = std::calloc(count == 0 ? 1 : count, size == 0 ? 1 : size);
+    if (pointer == nullptr) __glmFatalError("out of memory (%zu x %zu bytes)", count, size);
+    return pointer;
+}
+
+void* __glmRealloc(void* pointer, size_t size) {
+    void* grown = std::realloc(pointer, size == 0 ? 1 : size);
+    if (grown == nullptr) __glmFatalError("out of memory (%zu bytes)", size);
+    return grown;
+}
+
+void __glmSetFatalHandler(GlmFatalHandler handler) { fatalHandler = handler; }
+
+void __glmSetTextureLoader(GlmTextureLoader loader) { textureLoader = loader; }
+
+GlmTextureLoader __glmTextureLoader(void) {
+    return textureLoader != nullptr ? textureLoader : glmLoadTexture;
+}

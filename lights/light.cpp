@@ -1,0 +1,5 @@
+#include "lights/light.h"
+
+void initLights() {}
+void positionCameraAtShadowCaster() {}
+void createLightBulb(Light*, float, unsigned) {}

@@ -1,0 +1,5 @@
+#include "render/scene.h"
+
+void initScene() {}
+void createDisplayLists() {}
+void staticScene(unsigned) {}

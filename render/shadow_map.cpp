@@ -1,0 +1,4 @@
+#include "render/shadow_map.h"
+
+void initShadows() {}
+void createShadowTexture() {}
