@@ -1,10 +1,160 @@
+// passes.cpp — the three shadow-mapping passes and the texture projection.
+//
+// Texture units: unit 1 holds the shadow map and is the active unit between
+// passes; unit 0 receives the model's textures and is active only while a lit
+// pass calls the scene list.
+#include <epoxy/gl.h>
+
+#include <GL/freeglut.h>
+
+#include "engine/engine.h"
+#include "engine/options.h"
+#include "lights/light.h"
+#include "lights/motion.h"
+#include "render/pass_lighting.h"
 #include "render/passes.h"
 
-void displayShadowScene() {}
-void shadowFirstPass() {}
-void shadowSecondPass() {}
-void shadowThirdPass() {}
-void positionCameraAtLight() {}
-void restoreOriginalCamera() {}
-void createTextureProjectionMatrix() {}
-void getMatrixRow(float*, float*, int) {}
+namespace {
+
+Light* shadowCaster() { return data->casterMotion->light; }
+
+void setTextureGeneration(bool on) {
+    const GLenum coordinates[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q};
+    for (GLenum coordinate : coordinates) {
+        if (on) {
+            glEnable(coordinate);
+        } else {
+            glDisable(coordinate);
+        }
+    }
+}
+
+// Passes 2 and 3 differ only in the depth comparison and in which lights are on.
+void litPass(GLint compareFunc, void (*lighting)()) {
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glViewport(0, 0, data->width, data->height);
+    // The camera's modelview must be in force before the eye planes and the
+    // lights are set, so that both are taken in world coordinates.
+    restoreOriginalCamera();
+    glEnable(GL_LIGHTING);
+
+    glActiveTextureARB(GL_TEXTURE1_ARB);
+    glBindTexture(GL_TEXTURE_2D, data->shadowTexture);
+    glEnable(GL_TEXTURE_2D);
+    setTextureGeneration(true);
+    createTextureProjectionMatrix();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC_ARB, compareFunc);
+
+    lighting();
+
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    glCallList(data->sceneList);
+
+    glActiveTextureARB(GL_TEXTURE1_ARB);
+    setTextureGeneration(false);
+}
+
+}  // namespace
+
+void displayShadowScene() {
+    glReadBuffer(GL_BACK);
+
+    beginSection(SECTION_DEPTH_PASS);
+    shadowFirstPass();
+    endSection(SECTION_DEPTH_PASS);
+
+    beginSection(SECTION_LIT_PASS);
+    shadowSecondPass();
+    glAccum(GL_ACCUM, 1.0f);
+    endSection(SECTION_LIT_PASS);
+
+    beginSection(SECTION_SHADOW_PASS);
+    shadowThirdPass();
+    glAccum(GL_ACCUM, 1.0f);
+    glAccum(GL_RETURN, 1.0f);
+    endSection(SECTION_SHADOW_PASS);
+}
+
+void shadowFirstPass() {
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, data->shadowFBO);
+    glViewport(0, 0, data->shadowMapSize, data->shadowMapSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.0f, 1.0f);
+    // Only faces turned away from the light go into the map, which keeps the
+    // lit surfaces themselves clear of self-shadowing.
+    glCullFace(GL_FRONT);
+
+    positionCameraAtShadowCaster();
+    positionCameraAtLight();
+    glCallList(data->sceneList);
+
+    // The list may have bound model textures on unit 1; put the shadow map back.
+    // The depth needs no copying: the map is the framebuffer object's depth
+    // attachment and already holds what was just rendered.
+    glActiveTextureARB(GL_TEXTURE1_ARB);
+    glBindTexture(GL_TEXTURE_2D, data->shadowTexture);
+
+    glCullFace(GL_BACK);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glViewport(0, 0, data->width, data->height);
+}
+
+void shadowSecondPass() {
+    // A fragment no farther from the light than the map's depth is lit.
+    litPass(GL_LEQUAL, fullLighting);
+}
+
+void shadowThirdPass() {
+    // A fragment at or behind the map's depth is in shadow: only the second light.
+    litPass(GL_GEQUAL, shadowLighting);
+}
+
+void positionCameraAtLight() {
+    Light* light = shadowCaster();
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(light->projection);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(light->modelview);
+}
+
+void restoreOriginalCamera() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(data->cameraProjection);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(data->cameraModelview);
+}
+
+void createTextureProjectionMatrix() {
+    Light* light = shadowCaster();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadMatrixf(matrix_bias);
+    glMultMatrixf(light->projection);
+    glMultMatrixf(light->modelview);
+    glGetFloatv(GL_MODELVIEW_MATRIX, matrix_product);
+    glPopMatrix();
+
+    // GL applies the inverse of the camera's modelview to these planes, so the
+    // generated coordinates are matrix_product times the world position.
+    const GLenum coordinates[4] = {GL_S, GL_T, GL_R, GL_Q};
+    for (int index = 0; index < 4; ++index) {
+        float row[4];
+        getMatrixRow(row, matrix_product, index);
+        glTexGenfv(coordinates[index], GL_EYE_PLANE, row);
+    }
+}
+
+void getMatrixRow(float* row, float* matrix, int index) {
+    if (index < 0 || index > 3) return;
+    row[0] = matrix[index];
+    row[1] = matrix[index + 4];
+    row[2] = matrix[index + 8];
+    row[3] = matrix[index + 12];
+}
