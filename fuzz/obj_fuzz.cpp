@@ -1,0 +1,288 @@
+// obj_fuzz: glmReadOBJ on hostile OBJ and MTL text.
+//
+// An input is the OBJ text, optionally followed by the separator "\n#mtl\n"
+// and the text of its material library. The OBJ text is written to m.obj in a
+// private directory and the library text to m.mtl and, when the OBJ text's
+// first mtllib line names another plain file name, under that name as well, so
+// that both seeds written for this harness and unedited third-party files
+// reach the material reader. Without a separator no library file exists and
+// the reader meets a missing library.
+//
+// Fatal errors are expected outcomes of bad input: the fatal handler throws
+// and the harness catches it. Textures are never loaded: the texture loader is
+// replaced by a stub that touches neither files nor GL, so hostile map_Kd
+// names such as /dev/zero are never opened. Findings are crashes, sanitizer
+// reports, leaks (including a file descriptor left open after a fatal error),
+// hangs, and models that break the invariants the drawing and normals code
+// rely on.
+//
+// Set OBJ_FUZZ_VERBOSE=1 to see the reader's own output while reproducing.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "libraries/glm/glm_internal.h"
+
+namespace {
+
+const char kSeparator[] = "\n#mtl\n";
+
+struct FatalErrorThrown {};
+
+[[noreturn]] void throwOnFatal() { throw FatalErrorThrown{}; }
+
+unsigned int textureStub(const char*, bool, bool, bool, bool, float* width, float* height) {
+    if (width != nullptr) *width = 1.0f;
+    if (height != nullptr) *height = 1.0f;
+    return 0;
+}
+
+std::string workDir;
+bool verbose = false;
+FILE* devNull = nullptr;
+
+void removeWorkDir() {
+    if (workDir.empty()) return;
+    std::string command = "rm -rf '" + workDir + "'";
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "obj_fuzz: cannot remove %s\n", workDir.c_str());
+}
+
+void writeFile(const std::string& path, const std::string& contents) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::perror(path.c_str());
+        std::abort();
+    }
+    size_t done = 0;
+    while (done < contents.size()) {
+        const ssize_t n = write(fd, contents.data() + done, contents.size() - done);
+        if (n <= 0) {
+            std::perror(path.c_str());
+            std::abort();
+        }
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+}
+
+// The lowest free descriptor moves up when a run leaves a file open.
+int lowestFreeDescriptor() {
+    const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) close(fd);
+    return fd;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The library name as the reader takes it from the first mtllib line: the
+// second word of the rest of the line if there are two, else the first.
+// Empty unless it is a plain file name inside the private directory.
+std::string mtllibName(const std::string& obj) {
+    size_t at = 0;
+    while (at < obj.size()) {
+        size_t end = obj.find('\n', at);
+        if (end == std::string::npos) end = obj.size();
+        size_t p = at;
+        while (p < end && isBlank(obj[p])) ++p;
+        if (obj.compare(p, 6, "mtllib") == 0) {
+            while (p < end && !isBlank(obj[p])) ++p;
+            std::vector<std::string> words;
+            while (p < end) {
+                while (p < end && isBlank(obj[p])) ++p;
+                const size_t start = p;
+                while (p < end && !isBlank(obj[p])) ++p;
+                if (p > start) words.push_back(obj.substr(start, p - start));
+            }
+            if (words.empty()) return "";
+            const std::string name = words.size() >= 2 ? words[1] : words[0];
+            if (name == "." || name == ".." || name == "m.obj" || name.size() > 200 ||
+                name.find('/') != std::string::npos || name.find('\0') != std::string::npos) {
+                return "";
+            }
+            return name;
+        }
+        at = end + 1;
+    }
+    return "";
+}
+
+// Swaps the C streams for /dev/null while the reader runs, so that its
+// progress line and warnings do not flood the fuzzer's log. libFuzzer and the
+// sanitizers keep writing to the real standard error.
+class QuietStreams {
+public:
+    QuietStreams() {
+        if (verbose) return;
+        savedOut_ = stdout;
+        savedErr_ = stderr;
+        stdout = devNull;
+        stderr = devNull;
+    }
+    ~QuietStreams() {
+        if (verbose) return;
+        stdout = savedOut_;
+        stderr = savedErr_;
+    }
+    QuietStreams(const QuietStreams&) = delete;
+    QuietStreams& operator=(const QuietStreams&) = delete;
+
+private:
+    FILE* savedOut_ = nullptr;
+    FILE* savedErr_ = nullptr;
+};
+
+[[noreturn]] void broken(const char* what, unsigned long a, unsigned long b) {
+    std::fprintf(stderr, "obj_fuzz: model breaks an invariant: %s (%lu, %lu)\n", what, a, b);
+    std::abort();
+}
+
+// The guarantees of a model returned by glmReadOBJ that drawing, normals and
+// the writer index by without checking.
+void checkModel(const GlmModel* model) {
+    if (model->vertices == nullptr) broken("vertices missing", 0, 0);
+    if (model->numtriangles > 0 && model->triangles == nullptr) broken("triangles missing", 0, 0);
+    if (model->numnormals > 0 && model->normals == nullptr) broken("normals missing", 0, 0);
+    if (model->numtexcoords > 0 && model->texcoords == nullptr) broken("texcoords missing", 0, 0);
+    for (uint32_t t = 0; t < model->numtriangles; ++t) {
+        const GlmTriangle& triangle = model->triangles[t];
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t v = triangle.vindices[k];
+            if (v < 1 || v > model->numvertices) broken("vertex index", t, v);
+            const uint32_t n = triangle.nindices[k];
+            if (n != GLM_NO_INDEX && (n < 1 || n > model->numnormals)) broken("normal index", t, n);
+        }
+        if (triangle.findex != t + 1) broken("facet index", t, triangle.findex);
+        if (model->nummaterials == 0 ? triangle.material != 0 : triangle.material >= model->nummaterials) {
+            broken("triangle material", t, triangle.material);
+        }
+    }
+    if (model->numfacetnorms != model->numtriangles || model->facetnorms == nullptr) {
+        broken("facet normal count", model->numfacetnorms, model->numtriangles);
+    }
+
+    std::vector<unsigned char> owner(model->numtriangles, 0);
+    uint64_t grouped = 0;
+    uint32_t groups = 0;
+    for (const GlmGroup* group = model->groups; group != nullptr; group = group->next) {
+        if (++groups > model->numgroups) broken("group list longer than numgroups", groups, model->numgroups);
+        if (group->name == nullptr) broken("group without a name", groups, 0);
+        for (const GlmGroup* other = group->next; other != nullptr; other = other->next) {
+            if (std::strcmp(group->name, other->name) == 0) broken("duplicate group name", groups, 0);
+        }
+        if (group->numtriangles > 0 && group->triangles == nullptr) broken("group triangles missing", groups, 0);
+        for (uint32_t i = 0; i < group->numtriangles; ++i) {
+            const uint32_t t = group->triangles[i];
+            if (t >= model->numtriangles) broken("group entry", i, t);
+            if (owner[t]++ != 0) broken("triangle in two group entries", t, 0);
+        }
+        grouped += group->numtriangles;
+        if (model->nummaterials == 0 ? group->material != 0 : group->material >= model->nummaterials) {
+            broken("group material", groups, group->material);
+        }
+    }
+    if (groups != model->numgroups) broken("numgroups", groups, model->numgroups);
+    if (grouped != model->numtriangles) broken("grouped triangles", grouped, model->numtriangles);
+
+    if (model->nummaterials > 0) {
+        if (model->materials == nullptr) broken("materials missing", 0, 0);
+        if (model->materials[0].name == nullptr || std::strcmp(model->materials[0].name, "default") != 0) {
+            broken("material 0 is not \"default\"", 0, 0);
+        }
+        for (uint32_t m = 0; m < model->nummaterials; ++m) {
+            const GlmMaterial& material = model->materials[m];
+            if (material.name == nullptr) broken("material without a name", m, 0);
+            if (material.map_diffuse != -1 &&
+                (material.map_diffuse < 0 || static_cast<uint32_t>(material.map_diffuse) >= model->numtextures)) {
+                broken("map_diffuse", m, static_cast<unsigned long>(material.map_diffuse));
+            }
+        }
+    }
+    for (uint32_t i = 0; i < model->numtextures; ++i) {
+        if (model->textures[i].name == nullptr) broken("texture without a name", i, 0);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const char* v = std::getenv("OBJ_FUZZ_VERBOSE");
+    verbose = v != nullptr && *v != '\0' && std::strcmp(v, "0") != 0;
+    devNull = std::fopen("/dev/null", "w");
+    if (devNull == nullptr) {
+        std::perror("/dev/null");
+        std::abort();
+    }
+    // Memory-backed when available: every run writes and removes its files.
+    struct stat shm;
+    std::string base = (stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && access("/dev/shm", W_OK) == 0)
+                           ? "/dev/shm"
+                           : "/tmp";
+    std::string pattern = base + "/obj_fuzz.XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr) {
+        std::perror("mkdtemp");
+        std::abort();
+    }
+    workDir = buffer.data();
+    std::atexit(removeWorkDir);
+
+    __glmSetFatalHandler(throwOnFatal);
+    __glmSetTextureLoader(textureStub);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const size_t cut = input.find(kSeparator, 0, sizeof kSeparator - 1);
+    const std::string obj = input.substr(0, cut);
+    // A relative library name could climb out of the private directory to
+    // endless or blocking files (/dev/zero, a FIFO); such paths are the
+    // caller's responsibility, not the reader's.
+    if (obj.find("..") != std::string::npos) return -1;
+
+    const std::string objPath = workDir + "/m.obj";
+    const std::string mtlPath = workDir + "/m.mtl";
+    std::string namedPath;
+    writeFile(objPath, obj);
+    if (cut != std::string::npos) {
+        const std::string mtl = input.substr(cut + sizeof kSeparator - 1);
+        writeFile(mtlPath, mtl);
+        const std::string name = mtllibName(obj);
+        if (!name.empty() && name != "m.mtl") {
+            namedPath = workDir + "/" + name;
+            writeFile(namedPath, mtl);
+        }
+    }
+
+    const int firstFree = lowestFreeDescriptor();
+    GlmModel* model = nullptr;
+    {
+        QuietStreams quiet;
+        try {
+            model = glmReadOBJ(objPath.c_str());
+        } catch (const FatalErrorThrown&) {
+            model = nullptr;
+        }
+    }
+    if (model != nullptr) {
+        checkModel(model);
+        glmDelete(model);
+    }
+    if (lowestFreeDescriptor() != firstFree) {
+        std::fprintf(stderr, "obj_fuzz: glmReadOBJ left a file descriptor open\n");
+        std::abort();
+    }
+
+    unlink(objPath.c_str());
+    unlink(mtlPath.c_str());
+    if (!namedPath.empty()) unlink(namedPath.c_str());
+    return 0;
+}
