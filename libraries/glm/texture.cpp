@@ -1,8 +1,275 @@
 // Texture loading: DevIL first, then the built-in binary PPM reader.
+//
+// Orientation. DevIL is asked for its origin at the lower left, so an image it
+// loads arrives bottom row first: for a PPM file that DevIL reads itself, the
+// last row of the file lands at t = 0. The built-in PPM reader hands the rows
+// over in file order, so there the first row of the file lands at t = 0. The
+// built-in reader only sees headers that DevIL refuses (a maximum value of 0,
+// for instance) or files whose name DevIL does not recognise.
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <IL/il.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "libraries/glm/glm_internal.h"
 
-unsigned int _glmTextureTarget = 0x0DE1; // GL_TEXTURE_2D
+unsigned int _glmTextureTarget = GL_TEXTURE_2D;
 
-unsigned char* __glmParsePPM(const unsigned char*, size_t, int*, int*) { return nullptr; }
-unsigned char* glmReadDevIL(const char*, bool, int*, int*, int*) { return nullptr; }
-unsigned int glmLoadTexture(const char*, bool, bool, bool, bool, float* w, float* h) { *w = *h = 1.0f; return 0; }
+namespace {
+
+// The first call still has to settle the texture target.
+bool glm_do_init = true;
+
+// Header lines were historically read through a 70-character buffer. A value
+// line longer than that would have been cut through the middle of a number,
+// so such a line is refused rather than guessed at. Magic and comment lines
+// are never scanned, so their length does not matter and they are passed over
+// whole.
+constexpr size_t kHeaderLineLimit = 69;
+
+bool isSpace(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Finds the line starting at pos. The header must end every line with a line
+// end inside the buffer: without one the header is cut short.
+bool nextLine(const unsigned char* data, size_t size, size_t& pos, size_t& start,
+              size_t& length) {
+    if (pos >= size) return false;
+    const void* end = std::memchr(data + pos, '\n', size - pos);
+    if (end == nullptr) return false;
+    start = pos;
+    length = static_cast<size_t>(static_cast<const unsigned char*>(end) - (data + pos));
+    pos = start + length + 1;
+    return true;
+}
+
+// Reads up to `wanted` integers from the start of a line the way "%d %d %d"
+// would, stopping at the first text that is not a number. Returns how many
+// were read, or -1 when one does not fit in an int: a number that large is a
+// broken header, not a size worth trying.
+int scanValues(const unsigned char* line, size_t length, int wanted, long long* values) {
+    size_t i = 0;
+    int count = 0;
+    while (count < wanted) {
+        while (i < length && isSpace(line[i])) ++i;
+        bool negative = false;
+        size_t j = i;
+        if (j < length && (line[j] == '+' || line[j] == '-')) {
+            negative = line[j] == '-';
+            ++j;
+        }
+        if (j >= length || line[j] < '0' || line[j] > '9') break;
+        long long value = 0;
+        bool overflow = false;
+        for (; j < length && line[j] >= '0' && line[j] <= '9'; ++j) {
+            value = value * 10 + (line[j] - '0');
+            if (value > static_cast<long long>(INT_MAX) + 1) {
+                overflow = true;
+                value = static_cast<long long>(INT_MAX) + 1;
+            }
+        }
+        if (negative) value = -value;
+        if (overflow || value > INT_MAX || value < INT_MIN) return -1;
+        values[count++] = value;
+        i = j;
+    }
+    return count;
+}
+
+// Reads a whole regular file into memory. Anything else (a directory, a
+// device, a pipe) cannot be a texture and could make us wait for ever.
+unsigned char* readWholeFile(const char* filename, size_t* size) {
+    FILE* file = std::fopen(filename, "rb");
+    if (file == nullptr) {
+        std::perror(filename);
+        return nullptr;
+    }
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+        static_cast<uintmax_t>(info.st_size) >= SIZE_MAX) {
+        std::fclose(file);
+        return nullptr;
+    }
+    const size_t length = static_cast<size_t>(info.st_size);
+    unsigned char* data = static_cast<unsigned char*>(std::malloc(length + 1));
+    if (data == nullptr) {
+        std::fclose(file);
+        return nullptr;
+    }
+    const size_t got = std::fread(data, 1, length, file);
+    std::fclose(file);
+    // A file that shrank under us gives what it still holds; the parser then
+    // judges whether that is a whole image.
+    *size = got;
+    return data;
+}
+
+}  // namespace
+
+unsigned char* __glmParsePPM(const unsigned char* data, size_t size, int* width, int* height) {
+    if (data == nullptr || width == nullptr || height == nullptr) return nullptr;
+    if (size < 2 || data[0] != 'P' || data[1] != '6') return nullptr;
+
+    size_t pos = 0;
+    size_t start = 0;
+    size_t length = 0;
+    // The rest of the magic line is not used: the values start on a later line.
+    if (!nextLine(data, size, pos, start, length)) return nullptr;
+
+    long long values[3] = {0, 0, 0};  // width, height, maximum value
+    int known = 0;
+    while (known < 3) {
+        if (!nextLine(data, size, pos, start, length)) return nullptr;
+        if (length > 0 && data[start] == '#') continue;
+        if (length > kHeaderLineLimit) return nullptr;
+        const int got = scanValues(data + start, length, 3 - known, values + known);
+        if (got < 0) return nullptr;
+        known += got;
+    }
+    // The maximum value is not used: every sample is one byte, whatever it says.
+    if (values[0] <= 0 || values[1] <= 0) return nullptr;
+
+    const size_t w = static_cast<size_t>(values[0]);
+    const size_t h = static_cast<size_t>(values[1]);
+    if (w > SIZE_MAX / 3 / h) return nullptr;
+    const size_t bytes = w * h * 3;
+    if (size - pos < bytes) return nullptr;
+
+    unsigned char* pixels = static_cast<unsigned char*>(std::malloc(bytes));
+    if (pixels == nullptr) return nullptr;
+    std::memcpy(pixels, data + pos, bytes);
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    return pixels;
+}
+
+unsigned char* glmReadDevIL(const char* filename, bool alpha, int* width, int* height,
+                            int* type) {
+    ilInit();
+    ilEnable(IL_ORIGIN_SET);
+    ilOriginFunc(IL_ORIGIN_LOWER_LEFT);
+
+    ILuint image = 0;
+    ilGenImages(1, &image);
+    ilBindImage(image);
+
+    // DevIL keeps the error of an earlier failed load, even across ilInit; left
+    // there it would make the check after the copy refuse every later image.
+    while (ilGetError() != IL_NO_ERROR) {
+    }
+
+    if (!ilLoadImage(filename)) {
+        ilDeleteImages(1, &image);
+        return nullptr;
+    }
+
+    const ILint w = ilGetInteger(IL_IMAGE_WIDTH);
+    const ILint h = ilGetInteger(IL_IMAGE_HEIGHT);
+    const int format = alpha ? GL_RGBA : GL_RGB;
+    const size_t bytesPerPixel = alpha ? 4 : 3;
+    if (w <= 0 || h <= 0 ||
+        static_cast<size_t>(w) > SIZE_MAX / bytesPerPixel / static_cast<size_t>(h)) {
+        ilDeleteImages(1, &image);
+        return nullptr;
+    }
+    unsigned char* pixels = static_cast<unsigned char*>(
+        std::malloc(static_cast<size_t>(w) * static_cast<size_t>(h) * bytesPerPixel));
+    if (pixels == nullptr) {
+        ilDeleteImages(1, &image);
+        return nullptr;
+    }
+    // IL_RGB and IL_RGBA have the values of GL_RGB and GL_RGBA.
+    ilCopyPixels(0, 0, 0, static_cast<ILuint>(w), static_cast<ILuint>(h), 1,
+                 static_cast<ILenum>(format), IL_UNSIGNED_BYTE, pixels);
+    ilDeleteImages(1, &image);
+
+    if (ilGetError() != IL_NO_ERROR) {
+        std::free(pixels);
+        return nullptr;
+    }
+    *width = w;
+    *height = h;
+    *type = format;
+    return pixels;
+}
+
+unsigned int glmLoadTexture(const char* filename, bool alpha, bool repeat, bool filtering,
+                            bool mipmaps, float* texcoordwidth, float* texcoordheight) {
+    if (glm_do_init) {
+        glm_do_init = false;
+        _glmTextureTarget = GL_TEXTURE_2D;
+    }
+    // Callers that keep the extents of a failed texture still read defined values.
+    if (texcoordwidth != nullptr) *texcoordwidth = 1.0f;
+    if (texcoordheight != nullptr) *texcoordheight = 1.0f;
+
+    int width = 0;
+    int height = 0;
+    int type = 0;
+    unsigned char* pixels = glmReadDevIL(filename, alpha, &width, &height, &type);
+    if (pixels == nullptr) {
+        size_t size = 0;
+        unsigned char* file = readWholeFile(filename, &size);
+        if (file != nullptr) {
+            pixels = __glmParsePPM(file, size, &width, &height);
+            std::free(file);
+        }
+        if (pixels == nullptr) {
+            __glmWarning("glmLoadTexture() failed: Unable to load texture from %s!", filename);
+            return 0;
+        }
+        type = GL_RGB;
+    }
+
+    size_t bytesPerPixel = 0;
+    switch (type) {
+    case GL_RGBA: bytesPerPixel = 4; break;
+    case GL_RGB: bytesPerPixel = 3; break;
+    case GL_LUMINANCE: bytesPerPixel = 1; break;
+    default:
+        std::free(pixels);
+        __glmFatalError("glmLoadTexture(): unknown type 0x%x", static_cast<unsigned>(type));
+    }
+
+    // Rows are packed without padding; GL's default alignment of 4 would skew
+    // every row whose length in bytes is not a multiple of 4.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, bytesPerPixel * static_cast<size_t>(width) % 4 == 0 ? 4 : 1);
+
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(_glmTextureTarget, texture);
+
+    const bool buildMipmaps = mipmaps && _glmTextureTarget == GL_TEXTURE_2D;
+    const GLint magFilter = filtering ? GL_LINEAR : GL_NEAREST;
+    GLint minFilter = magFilter;
+    if (buildMipmaps) minFilter = filtering ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
+    glTexParameteri(_glmTextureTarget, GL_TEXTURE_MIN_FILTER, minFilter);
+    glTexParameteri(_glmTextureTarget, GL_TEXTURE_MAG_FILTER, magFilter);
+
+    const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP;
+    glTexParameteri(_glmTextureTarget, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(_glmTextureTarget, GL_TEXTURE_WRAP_T, wrap);
+
+    if (buildMipmaps) {
+        gluBuild2DMipmaps(GL_TEXTURE_2D, type, width, height, static_cast<GLenum>(type),
+                          GL_UNSIGNED_BYTE, pixels);
+    } else {
+        glTexImage2D(_glmTextureTarget, 0, type, width, height, 0, static_cast<GLenum>(type),
+                     GL_UNSIGNED_BYTE, pixels);
+    }
+    std::free(pixels);
+
+    // Rectangle targets address texels in pixels, so their coordinates are scaled.
+    if (_glmTextureTarget != GL_TEXTURE_2D) {
+        if (texcoordwidth != nullptr) *texcoordwidth = static_cast<float>(width);
+        if (texcoordheight != nullptr) *texcoordheight = static_cast<float>(height);
+    }
+    return texture;
+}
