@@ -1,1 +1,654 @@
-int main() { return 0; }
+// glm_bench: how fast the model library reads, welds and computes normals.
+//
+//   glm_bench [--mb N] [--reps N] [--dir DIR | --file OBJ] [--no-read] [--no-weld] [--no-normals]
+//
+// Reading: generates a deterministic OBJ of at least N MB (default 120) with
+// v, vt, vn and f v/t/n lines, quads and triangles mixed, and times
+// glmReadOBJ and tinyobjloader's LoadObj on it side by side, alternating
+// between them; the file is read once beforehand so that both find it in the
+// page cache. The peak resident memory of a load is taken in a child process
+// that does nothing else, beside the size of the arrays the model owns.
+//
+// Weld: clustered vertices (four near copies of each point, in scattered
+// order) at 10 thousand, 100 thousand and 1 million vertices; the result is
+// checked against the one the clusters dictate (first occurrence wins).
+//
+// Normals: facet and vertex normals of a wavy grid at 10 thousand and
+// 1 million vertices, per triangle corner.
+//
+// The generated file goes to a temporary directory that is removed at the
+// end, or stays in DIR with --dir; --file uses an existing OBJ instead.
+// MB means 10^6 bytes.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <tiny_obj_loader.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "libraries/glm/glm.h"
+
+namespace {
+
+constexpr double kMB = 1e6;
+constexpr double kMiB = 1024.0 * 1024.0;
+
+struct Options {
+    double megabytes = 120;
+    int reps = 3;
+    std::string dir;
+    std::string file;
+    bool read = true;
+    bool weld = true;
+    bool normals = true;
+};
+
+double now() {
+    using Clock = std::chrono::steady_clock;
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+double cpuNow() {
+    struct timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+// The figures use the process's CPU time: the machine is shared, and wall
+// time would charge other processes' work to whichever reader was running.
+// Everything timed here is single-threaded and reads from the page cache.
+double lastWallSeconds = 0;
+
+double timeIt(const std::function<void()>& body) {
+    const double wallStart = now();
+    const double cpuStart = cpuNow();
+    body();
+    const double cpu = cpuNow() - cpuStart;
+    lastWallSeconds = now() - wallStart;
+    return cpu;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+double best(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
+// A fixed-seed generator, so that every run measures the same data.
+struct Random {
+    uint64_t state;
+    explicit Random(uint64_t seed) : state(seed) {}
+    uint64_t next() {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return state >> 33;
+    }
+    // Uniform in [0, 1).
+    double unit() { return static_cast<double>(next() & 0xFFFFFF) / 16777216.0; }
+};
+
+uint64_t fileSize(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+// ---------------------------------------------------------------------------
+// The large OBJ file.
+
+// Rows of a 1000-column height field; each row adds its vertices, texture
+// coordinates and normals, then the faces that join it to the row before.
+// Three cells in four are quads, the fourth is two triangles.
+uint64_t generateObj(const std::string& path, double megabytes) {
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    const uint64_t target = static_cast<uint64_t>(megabytes * kMB);
+    const int width = 1000;
+    Random random(20240229);
+    std::string buffer;
+    buffer.reserve(1 << 20);
+    char line[256];
+    uint64_t written = 0;
+    auto flush = [&]() {
+        if (std::fwrite(buffer.data(), 1, buffer.size(), out) != buffer.size()) {
+            std::perror(path.c_str());
+            std::exit(1);
+        }
+        written += buffer.size();
+        buffer.clear();
+    };
+    buffer += "# glm_bench height field: v, vt, vn, f v/t/n (quads and triangles)\n";
+    for (int row = 0; written + buffer.size() < target; ++row) {
+        if (row % 50 == 0) {
+            std::snprintf(line, sizeof line, "g strip_%d\n", row / 50);
+            buffer += line;
+        }
+        for (int c = 0; c < width; ++c) {
+            const double x = c * 0.05 + (random.unit() - 0.5) * 0.01;
+            const double y = std::sin(c * 0.02) * std::cos(row * 0.03) + (random.unit() - 0.5) * 0.02;
+            const double z = row * 0.05;
+            std::snprintf(line, sizeof line, "v %.6f %.6f %.6f\n", x, y, z);
+            buffer += line;
+        }
+        for (int c = 0; c < width; ++c) {
+            std::snprintf(line, sizeof line, "vt %.6f %.6f\n", c / (width - 1.0), (row % 1000) / 999.0);
+            buffer += line;
+        }
+        for (int c = 0; c < width; ++c) {
+            const double nx = (random.unit() - 0.5) * 0.2;
+            const double nz = (random.unit() - 0.5) * 0.2;
+            const double length = std::sqrt(nx * nx + 1.0 + nz * nz);
+            std::snprintf(line, sizeof line, "vn %.6f %.6f %.6f\n", nx / length, 1.0 / length, nz / length);
+            buffer += line;
+        }
+        if (row > 0) {
+            for (int c = 0; c + 1 < width; ++c) {
+                const long a = static_cast<long>(row - 1) * width + c + 1;
+                const long b = a + 1;
+                const long d = static_cast<long>(row) * width + c + 1;
+                const long e = d + 1;
+                if (random.next() % 4 == 0) {
+                    std::snprintf(line, sizeof line, "f %ld/%ld/%ld %ld/%ld/%ld %ld/%ld/%ld\n", a, a, a, b, b, b, e, e, e);
+                    buffer += line;
+                    std::snprintf(line, sizeof line, "f %ld/%ld/%ld %ld/%ld/%ld %ld/%ld/%ld\n", a, a, a, e, e, e, d, d, d);
+                } else {
+                    std::snprintf(line, sizeof line, "f %ld/%ld/%ld %ld/%ld/%ld %ld/%ld/%ld %ld/%ld/%ld\n", a, a, a, b, b, b,
+                                  e, e, e, d, d, d);
+                }
+                buffer += line;
+            }
+        }
+        if (buffer.size() > (1u << 20) - 64 * 1024) flush();
+    }
+    flush();
+    if (std::fclose(out) != 0) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    return written;
+}
+
+// Reads the whole file once so that neither reader pays for the disk.
+void warmPageCache(const std::string& path) {
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) return;
+    std::vector<char> chunk(1 << 20);
+    while (std::fread(chunk.data(), 1, chunk.size(), in) == chunk.size()) {
+    }
+    std::fclose(in);
+}
+
+// Bytes held by the model's own arrays and strings.
+uint64_t ownedBytes(const GlmModel* m) {
+    auto str = [](const char* s) -> uint64_t { return s != nullptr ? std::strlen(s) + 1 : 0; };
+    uint64_t bytes = sizeof(GlmModel) + str(m->pathname) + str(m->mtllibname);
+    if (m->vertices != nullptr) bytes += 3ull * (m->numvertices + 1ull) * sizeof(float);
+    if (m->normals != nullptr) bytes += 3ull * (m->numnormals + 1ull) * sizeof(float);
+    if (m->texcoords != nullptr) bytes += 2ull * (m->numtexcoords + 1ull) * sizeof(float);
+    if (m->facetnorms != nullptr) bytes += 3ull * (m->numfacetnorms + 1ull) * sizeof(float);
+    bytes += static_cast<uint64_t>(m->numtriangles) * sizeof(GlmTriangle);
+    if (m->materials != nullptr) {
+        bytes += static_cast<uint64_t>(m->nummaterials) * sizeof(GlmMaterial);
+        for (uint32_t i = 0; i < m->nummaterials; ++i) bytes += str(m->materials[i].name);
+    }
+    for (const GlmGroup* g = m->groups; g != nullptr; g = g->next) {
+        bytes += sizeof(GlmGroup) + str(g->name) + static_cast<uint64_t>(g->numtriangles) * sizeof(uint32_t);
+    }
+    if (m->textures != nullptr) {
+        bytes += static_cast<uint64_t>(m->numtextures) * sizeof(GlmTexture);
+        for (uint32_t i = 0; i < m->numtextures; ++i) bytes += str(m->textures[i].name);
+    }
+    return bytes;
+}
+
+struct Counts {
+    uint64_t vertices = 0, normals = 0, texcoords = 0, triangles = 0;
+    bool operator==(const Counts& o) const {
+        return vertices == o.vertices && normals == o.normals && texcoords == o.texcoords && triangles == o.triangles;
+    }
+};
+
+bool loadGlm(const std::string& path, Counts* counts, uint64_t* owned) {
+    std::fflush(stdout);
+    GlmModel* model = glmReadOBJ(path.c_str());
+    std::fflush(stdout);
+    if (model == nullptr) return false;
+    if (counts != nullptr) *counts = {model->numvertices, model->numnormals, model->numtexcoords, model->numtriangles};
+    if (owned != nullptr) *owned = ownedBytes(model);
+    glmDelete(model);
+    return true;
+}
+
+bool loadTiny(const std::string& path, Counts* counts, uint64_t* owned) {
+    tinyobj::attrib_t attrib;
+    std::vector<tinyobj::shape_t> shapes;
+    std::vector<tinyobj::material_t> materials;
+    std::string warn, err;
+    const bool ok = tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, path.c_str());
+    if (!ok) {
+        std::fprintf(stderr, "tinyobj::LoadObj failed: %s\n", err.c_str());
+        return false;
+    }
+    uint64_t indices = 0;
+    uint64_t bytes = (attrib.vertices.capacity() + attrib.normals.capacity() + attrib.texcoords.capacity()) * sizeof(float);
+    for (const tinyobj::shape_t& shape : shapes) {
+        indices += shape.mesh.indices.size();
+        bytes += shape.mesh.indices.capacity() * sizeof(tinyobj::index_t) +
+                 shape.mesh.num_face_vertices.capacity() * sizeof(unsigned char) +
+                 shape.mesh.material_ids.capacity() * sizeof(int) + shape.mesh.smoothing_group_ids.capacity() * sizeof(unsigned);
+    }
+    if (counts != nullptr) {
+        *counts = {attrib.vertices.size() / 3, attrib.normals.size() / 3, attrib.texcoords.size() / 2, indices / 3};
+    }
+    if (owned != nullptr) *owned = bytes;
+    return true;
+}
+
+struct MemoryReport {
+    bool ok = false;
+    double beforeMiB = 0;  // peak resident size of the child before loading
+    double peakMiB = 0;    // after loading
+    double ownedMiB = 0;   // arrays held by the loaded model
+};
+
+double maxRssMiB() {
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss * 1024.0 / kMiB;  // ru_maxrss is in KiB on Linux
+}
+
+// Loads in a child process so that the peak belongs to the load alone.
+MemoryReport measureLoadMemory(const std::string& path, bool (*load)(const std::string&, Counts*, uint64_t*)) {
+    MemoryReport report;
+    int channel[2];
+    if (pipe(channel) != 0) return report;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = fork();
+    if (child < 0) return report;
+    if (child == 0) {
+        close(channel[0]);
+        MemoryReport mine;
+        mine.beforeMiB = maxRssMiB();
+        uint64_t owned = 0;
+        mine.ok = load(path, nullptr, &owned);
+        mine.peakMiB = maxRssMiB();
+        mine.ownedMiB = owned / kMiB;
+        const ssize_t n = write(channel[1], &mine, sizeof mine);
+        _exit(n == static_cast<ssize_t>(sizeof mine) ? 0 : 1);
+    }
+    close(channel[1]);
+    MemoryReport received;
+    const ssize_t n = read(channel[0], &received, sizeof received);
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (n == static_cast<ssize_t>(sizeof received) && WIFEXITED(status) && WEXITSTATUS(status) == 0) report = received;
+    return report;
+}
+
+void benchRead(const Options& options) {
+    std::string directory;
+    std::string path = options.file;
+    bool removeAfter = false;
+    if (path.empty()) {
+        if (!options.dir.empty()) {
+            directory = options.dir;
+        } else {
+            const char* tmp = std::getenv("TMPDIR");
+            std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/glm_bench.XXXXXX";
+            std::vector<char> name(pattern.begin(), pattern.end());
+            name.push_back('\0');
+            if (mkdtemp(name.data()) == nullptr) {
+                std::perror("mkdtemp");
+                std::exit(1);
+            }
+            directory = name.data();
+            removeAfter = true;
+        }
+        path = directory + "/glm_bench_large.obj";
+        std::printf("Generating %s (at least %.0f MB) ...\n", path.c_str(), options.megabytes);
+        double seconds = 0;
+        uint64_t bytes = 0;
+        seconds = timeIt([&] { bytes = generateObj(path, options.megabytes); });
+        std::printf("  %.1f MB written in %.1f s\n", bytes / kMB, seconds);
+    }
+    const uint64_t bytes = fileSize(path);
+    if (bytes == 0) {
+        std::fprintf(stderr, "glm_bench: %s is missing or empty\n", path.c_str());
+        std::exit(1);
+    }
+    const double mb = bytes / kMB;
+
+    // Memory first, while this process is still small: a forked child starts
+    // its peak at the parent's resident size.
+    std::printf("\n== Peak resident memory of one load (child process, %.1f MB file)\n", mb);
+    const MemoryReport glmMemory = measureLoadMemory(path, loadGlm);
+    const MemoryReport tinyMemory = measureLoadMemory(path, loadTiny);
+    std::printf("  %-16s %12s %12s %12s %14s %8s\n", "reader", "before MiB", "peak MiB", "growth MiB", "model owns MiB",
+                "growth/owned");
+    for (const auto& [name, m] : {std::pair<const char*, MemoryReport>{"glmReadOBJ", glmMemory}, {"tinyobj LoadObj", tinyMemory}}) {
+        if (!m.ok) {
+            std::printf("  %-16s load failed\n", name);
+            continue;
+        }
+        const double growth = m.peakMiB - m.beforeMiB;
+        std::printf("  %-16s %12.1f %12.1f %12.1f %14.1f %8.2f\n", name, m.beforeMiB, m.peakMiB, growth, m.ownedMiB,
+                    m.ownedMiB > 0 ? growth / m.ownedMiB : 0.0);
+    }
+    std::printf("  (tinyobj's figure counts its attribute and index vectors.)\n");
+
+    std::printf("\n== Reading %s: %.1f MB, %d repetitions, readers alternating\n", path.c_str(), mb, options.reps);
+    warmPageCache(path);
+    std::vector<double> glmTimes, tinyTimes;
+    Counts glmCounts, tinyCounts;
+    bool glmOk = true;
+    bool tinyOk = true;
+    for (int rep = 0; rep < options.reps; ++rep) {
+        double glmWall = 0;
+        if (glmOk) {
+            bool ok = false;
+            const double t = timeIt([&] { ok = loadGlm(path, &glmCounts, nullptr); });
+            glmWall = lastWallSeconds;
+            if (ok) glmTimes.push_back(t);
+            glmOk = ok;
+        }
+        if (tinyOk) {
+            bool ok = false;
+            const double t = timeIt([&] { ok = loadTiny(path, &tinyCounts, nullptr); });
+            if (ok) tinyTimes.push_back(t);
+            tinyOk = ok;
+        }
+        char glmText[32] = "failed";
+        char tinyText[32] = "failed";
+        if (glmOk) std::snprintf(glmText, sizeof glmText, "%.3f s (wall %.3f s)", glmTimes.back(), glmWall);
+        if (tinyOk) std::snprintf(tinyText, sizeof tinyText, "%.3f s (wall %.3f s)", tinyTimes.back(), lastWallSeconds);
+        std::printf("  rep %d: glmReadOBJ %s   tinyobj LoadObj %s\n", rep + 1, glmText, tinyText);
+    }
+    std::printf("\n  %-16s %10s %10s %12s %12s   (CPU time)\n", "reader", "best s", "median s", "best MB/s", "median MB/s");
+    if (glmOk) {
+        std::printf("  %-16s %10.3f %10.3f %12.1f %12.1f\n", "glmReadOBJ", best(glmTimes), median(glmTimes),
+                    mb / best(glmTimes), mb / median(glmTimes));
+    }
+    if (tinyOk) {
+        std::printf("  %-16s %10.3f %10.3f %12.1f %12.1f\n", "tinyobj LoadObj", best(tinyTimes), median(tinyTimes),
+                    mb / best(tinyTimes), mb / median(tinyTimes));
+    }
+    if (glmOk && tinyOk) {
+        const double ratioBest = best(tinyTimes) / best(glmTimes);
+        const double ratioMedian = median(tinyTimes) / median(glmTimes);
+        std::printf("  throughput ratio glmReadOBJ / LoadObj: %.2fx (best), %.2fx (median); target >= 3x: %s\n", ratioBest,
+                    ratioMedian, ratioMedian >= 3.0 ? "met" : "NOT met");
+        std::printf("  counts  glm: %llu v, %llu vt, %llu vn, %llu triangles;  tinyobj: %llu v, %llu vt, %llu vn, %llu triangles: %s\n",
+                    (unsigned long long)glmCounts.vertices, (unsigned long long)glmCounts.texcoords,
+                    (unsigned long long)glmCounts.normals, (unsigned long long)glmCounts.triangles,
+                    (unsigned long long)tinyCounts.vertices, (unsigned long long)tinyCounts.texcoords,
+                    (unsigned long long)tinyCounts.normals, (unsigned long long)tinyCounts.triangles,
+                    glmCounts == tinyCounts ? "same" : "DIFFERENT");
+    } else if (!glmOk) {
+        std::printf("  glmReadOBJ returned no model\n");
+    }
+
+    if (removeAfter) {
+        std::remove(path.c_str());
+        rmdir(directory.c_str());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Synthetic models for weld and normals, allocated as the reader allocates so
+// that glmDelete releases them.
+
+GlmModel* newModel(uint32_t numvertices, uint32_t numtriangles) {
+    GlmModel* model = static_cast<GlmModel*>(std::calloc(1, sizeof(GlmModel)));
+    model->pathname = strdup("synthetic.obj");
+    model->numvertices = numvertices;
+    model->vertices = static_cast<float*>(std::calloc(3ull * (numvertices + 1ull), sizeof(float)));
+    model->numtriangles = numtriangles;
+    model->triangles = static_cast<GlmTriangle*>(std::calloc(numtriangles > 0 ? numtriangles : 1, sizeof(GlmTriangle)));
+    GlmGroup* group = static_cast<GlmGroup*>(std::calloc(1, sizeof(GlmGroup)));
+    group->name = strdup("default");
+    group->numtriangles = numtriangles;
+    group->triangles = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * (numtriangles > 0 ? numtriangles : 1)));
+    for (uint32_t t = 0; t < numtriangles; ++t) {
+        group->triangles[t] = t;
+        GlmTriangle& triangle = model->triangles[t];
+        for (int k = 0; k < 3; ++k) triangle.nindices[k] = triangle.tindices[k] = GLM_NO_INDEX;
+        triangle.findex = GLM_NO_INDEX;
+    }
+    model->groups = group;
+    model->numgroups = 1;
+    return model;
+}
+
+GlmModel* copyModel(const GlmModel* source) {
+    GlmModel* model = newModel(source->numvertices, source->numtriangles);
+    std::memcpy(model->vertices, source->vertices, 3ull * (source->numvertices + 1ull) * sizeof(float));
+    std::memcpy(model->triangles, source->triangles, source->numtriangles * sizeof(GlmTriangle));
+    return model;
+}
+
+// A weld case: the model and, for every vertex, the index glmWeld must give it.
+struct WeldCase {
+    GlmModel* model = nullptr;
+    std::vector<uint32_t> expected;  // 1-based, entry 0 unused
+    uint32_t unique = 0;
+    float epsilon = 0.01f;
+};
+
+// Four near copies of each point of a coarse lattice, shuffled. Copies lie
+// within 0.4 epsilon of their point on each axis, points are 1.0 apart, so a
+// vertex merges exactly with the first copy of its own point met before it.
+WeldCase makeWeldCase(uint32_t n) {
+    WeldCase weld;
+    const uint32_t points = n / 4;
+    const uint32_t side = static_cast<uint32_t>(std::ceil(std::cbrt(static_cast<double>(points))));
+    weld.model = newModel(n, n / 3);
+    Random random(n);
+    std::vector<uint32_t> firstIndex(points, 0);
+    weld.expected.assign(n + 1, 0);
+    for (uint32_t i = 1; i <= n; ++i) {
+        const uint32_t p = static_cast<uint32_t>(random.next() % points);
+        const float jitter = 0.4f * weld.epsilon;
+        float* v = weld.model->vertices + 3ull * i;
+        v[0] = static_cast<float>(p % side) + static_cast<float>((random.unit() - 0.5) * jitter);
+        v[1] = static_cast<float>((p / side) % side) + static_cast<float>((random.unit() - 0.5) * jitter);
+        v[2] = static_cast<float>(p / side / side) + static_cast<float>((random.unit() - 0.5) * jitter);
+        if (firstIndex[p] == 0) firstIndex[p] = ++weld.unique;
+        weld.expected[i] = firstIndex[p];
+    }
+    for (uint32_t t = 0; t < weld.model->numtriangles; ++t) {
+        for (uint32_t k = 0; k < 3; ++k) weld.model->triangles[t].vindices[k] = 3 * t + k + 1;
+    }
+    return weld;
+}
+
+bool weldResultIsRight(const WeldCase& weld, const GlmModel* welded) {
+    if (welded->numvertices != weld.unique) return false;
+    const GlmModel* original = weld.model;
+    for (uint32_t t = 0; t < original->numtriangles; ++t) {
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t before = original->triangles[t].vindices[k];
+            const uint32_t after = welded->triangles[t].vindices[k];
+            if (after != weld.expected[before]) return false;
+            // The representative keeps the position of its first occurrence.
+            const float* kept = welded->vertices + 3ull * after;
+            const float* own = original->vertices + 3ull * before;
+            for (int a = 0; a < 3; ++a) {
+                if (std::fabs(kept[a] - own[a]) >= weld.epsilon) return false;
+            }
+        }
+    }
+    uint32_t seen = 0;
+    for (uint32_t i = 1; i <= original->numvertices; ++i) {
+        if (weld.expected[i] > seen) {
+            seen = weld.expected[i];
+            const float* kept = welded->vertices + 3ull * seen;
+            const float* own = original->vertices + 3ull * i;
+            if (kept[0] != own[0] || kept[1] != own[1] || kept[2] != own[2]) return false;
+        }
+    }
+    return true;
+}
+
+void benchWeld(int reps) {
+    std::printf("\n== glmWeld: clustered vertices (4 copies of each point, epsilon 0.01)\n");
+    std::printf("  %10s %10s %12s %14s %8s\n", "vertices", "unique", "best CPU ms", "ns per vertex", "result");
+    double perVertexSmall = 0;
+    double perVertexLarge = 0;
+    double lastSeconds = 0;
+    for (uint32_t n : {10000u, 100000u, 1000000u}) {
+        if (n == 1000000u && lastSeconds > 5.0) {
+            std::printf("  %10u skipped: 100 thousand vertices took %.1f s, 1 million would take about %.0f s or more\n", n,
+                        lastSeconds, lastSeconds * 10 * (perVertexLarge / perVertexSmall));
+            perVertexLarge = 0;
+            break;
+        }
+        WeldCase weld = makeWeldCase(n);
+        // Small sizes repeat more often: a single run is too short to time.
+        const int runs = n <= 10000u ? std::max(reps, 20) : std::max(reps, 1);
+        std::vector<double> times;
+        bool right = true;
+        for (int r = 0; r < runs; ++r) {
+            GlmModel* model = copyModel(weld.model);
+            times.push_back(timeIt([&] { glmWeld(model, weld.epsilon); }));
+            if (r == 0) right = weldResultIsRight(weld, model);
+            glmDelete(model);
+            if (times.back() > 5.0) break;
+        }
+        lastSeconds = best(times);
+        const double perVertex = lastSeconds / n * 1e9;
+        if (n == 10000u) perVertexSmall = perVertex;
+        perVertexLarge = perVertex;
+        std::printf("  %10u %10u %12.3f %14.1f %8s\n", n, weld.unique, lastSeconds * 1e3, perVertex, right ? "exact" : "WRONG");
+        glmDelete(weld.model);
+    }
+    if (perVertexSmall > 0 && perVertexLarge > 0) {
+        const double ratio = perVertexLarge / perVertexSmall;
+        std::printf("  per-vertex cost 1 million / 10 thousand: %.2fx; target <= 2x: %s\n", ratio, ratio <= 2.0 ? "met" : "NOT met");
+    }
+}
+
+// A height field of side x side vertices, two triangles per cell.
+GlmModel* makeGrid(uint32_t side) {
+    const uint32_t cells = (side - 1) * (side - 1);
+    GlmModel* model = newModel(side * side, 2 * cells);
+    for (uint32_t r = 0; r < side; ++r) {
+        for (uint32_t c = 0; c < side; ++c) {
+            float* v = model->vertices + 3ull * (r * side + c + 1);
+            v[0] = static_cast<float>(c);
+            v[1] = static_cast<float>(std::sin(c * 0.3) * std::cos(r * 0.2));
+            v[2] = static_cast<float>(r);
+        }
+    }
+    uint32_t t = 0;
+    for (uint32_t r = 0; r + 1 < side; ++r) {
+        for (uint32_t c = 0; c + 1 < side; ++c) {
+            const uint32_t a = r * side + c + 1;
+            const uint32_t b = a + 1;
+            const uint32_t d = a + side;
+            const uint32_t e = d + 1;
+            const uint32_t first[3] = {a, d, e};
+            const uint32_t second[3] = {a, e, b};
+            std::memcpy(model->triangles[t++].vindices, first, sizeof first);
+            std::memcpy(model->triangles[t++].vindices, second, sizeof second);
+        }
+    }
+    return model;
+}
+
+void benchNormals(int reps) {
+    std::printf("\n== Normals of a wavy grid (crease angle 90, all corners replaced)\n");
+    std::printf("  %10s %10s %10s %16s %16s %18s %18s\n", "vertices", "triangles", "corners", "facet CPU ms", "vertex CPU ms",
+                "facet ns/corner", "vertex ns/corner");
+    double facetSmall = 0, vertexSmall = 0, facetLarge = 0, vertexLarge = 0;
+    for (uint32_t side : {100u, 1000u}) {
+        GlmModel* model = makeGrid(side);
+        const uint64_t corners = 3ull * model->numtriangles;
+        const int runs = side <= 100u ? std::max(reps, 20) : std::max(reps, 1);
+        std::vector<double> facet, vertex;
+        for (int r = 0; r < runs; ++r) {
+            facet.push_back(timeIt([&] { glmFacetNormals(model); }));
+            vertex.push_back(timeIt([&] { glmVertexNormals(model, 90.0f, false); }));
+        }
+        const double facetPerCorner = best(facet) / corners * 1e9;
+        const double vertexPerCorner = best(vertex) / corners * 1e9;
+        std::printf("  %10u %10u %10llu %16.3f %16.3f %18.2f %18.2f\n", model->numvertices, model->numtriangles,
+                    (unsigned long long)corners, best(facet) * 1e3, best(vertex) * 1e3, facetPerCorner, vertexPerCorner);
+        if (side == 100u) {
+            facetSmall = facetPerCorner;
+            vertexSmall = vertexPerCorner;
+        } else {
+            facetLarge = facetPerCorner;
+            vertexLarge = vertexPerCorner;
+        }
+        glmDelete(model);
+    }
+    if (facetSmall > 0 && vertexSmall > 0) {
+        std::printf("  per-corner cost 1 million / 10 thousand vertices: glmFacetNormals %.2fx, glmVertexNormals %.2fx\n",
+                    facetLarge / facetSmall, vertexLarge / vertexSmall);
+    }
+}
+
+[[noreturn]] void usage(const char* program) {
+    std::fprintf(stderr,
+                 "usage: %s [--mb N] [--reps N] [--dir DIR | --file OBJ] [--no-read] [--no-weld] [--no-normals]\n"
+                 "  --mb N       size of the generated OBJ in MB (default 120, at least 100 for the reference figure)\n"
+                 "  --reps N     repetitions of each timed load (default 3)\n"
+                 "  --dir DIR    generate the OBJ into DIR and keep it (default: a temporary directory)\n"
+                 "  --file OBJ   time an existing OBJ instead of generating one\n",
+                 program);
+    std::exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) usage(argv[0]);
+            return argv[++i];
+        };
+        if (arg == "--mb") {
+            options.megabytes = std::atof(value());
+            if (!(options.megabytes > 0)) usage(argv[0]);
+        } else if (arg == "--reps") {
+            options.reps = std::atoi(value());
+            if (options.reps < 1) usage(argv[0]);
+        } else if (arg == "--dir") {
+            options.dir = value();
+        } else if (arg == "--file") {
+            options.file = value();
+        } else if (arg == "--no-read") {
+            options.read = false;
+        } else if (arg == "--no-weld") {
+            options.weld = false;
+        } else if (arg == "--no-normals") {
+            options.normals = false;
+        } else {
+            usage(argv[0]);
+        }
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (options.read) benchRead(options);
+    if (options.weld) benchWeld(options.reps);
+    if (options.normals) benchNormals(options.reps);
+    return 0;
+}
