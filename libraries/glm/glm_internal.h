@@ -33,6 +33,10 @@ GlmGroup* glmFindGroup(GlmModel* model, const char* name);
 /* The group named name, created at the head of the list when there is none. */
 GlmGroup* glmAddGroup(GlmModel* model, const char* name);
 
+/* A new group named name at the head of the list, without looking for an
+ * existing one (the reader keeps its own index of names). */
+GlmGroup* __glmNewGroup(GlmModel* model, const char* name);
+
 /* "GLM: Warning: " + text + line end on standard error; returns. */
 void __glmWarning(const char* format, ...) GLM_PRINTF(1, 2);
 

@@ -66,8 +66,11 @@ GlmGroup* glmFindGroup(GlmModel* model, const char* name) {
 GlmGroup* glmAddGroup(GlmModel* model, const char* name) {
     assert(model);
     GlmGroup* group = glmFindGroup(model, name);
-    if (group != nullptr) return group;
-    group = static_cast<GlmGroup*>(__glmCalloc(1, sizeof(GlmGroup)));
+    return group != nullptr ? group : __glmNewGroup(model, name);
+}
+
+GlmGroup* __glmNewGroup(GlmModel* model, const char* name) {
+    GlmGroup* group = static_cast<GlmGroup*>(__glmCalloc(1, sizeof(GlmGroup)));
     group->name = __glmStrdup(name);
     if (group->name == nullptr) __glmFatalError("out of memory");
     group->next = model->groups;

@@ -1,0 +1,458 @@
+// The OBJ and MTL reader: faces, groups, materials, textures, validation and
+// hostile input. Texture loading is replaced by a recording hook here, so
+// these tests need no GL context; texture_test covers the real loading.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "libraries/glm/glm_internal.h"
+#include "support/test_support.h"
+
+using testing_support::runInChild;
+using testing_support::TempDir;
+
+namespace {
+
+std::vector<std::string> loadedTextures;
+
+unsigned int recordTextureLoad(const char* filename, bool, bool, bool, bool, float* width, float* height) {
+    loadedTextures.push_back(filename);
+    *width = 1.0f;
+    *height = 1.0f;
+    return static_cast<unsigned int>(100 + loadedTextures.size());
+}
+
+using Triple = std::array<int, 3>;
+
+Triple vertices(const GlmTriangle& t) {
+    return {static_cast<int>(t.vindices[0]), static_cast<int>(t.vindices[1]), static_cast<int>(t.vindices[2])};
+}
+Triple normals(const GlmTriangle& t) {
+    return {static_cast<int>(t.nindices[0]), static_cast<int>(t.nindices[1]), static_cast<int>(t.nindices[2])};
+}
+Triple texcoords(const GlmTriangle& t) {
+    return {static_cast<int>(t.tindices[0]), static_cast<int>(t.tindices[1]), static_cast<int>(t.tindices[2])};
+}
+
+std::vector<std::string> groupNames(const GlmModel* model) {
+    std::vector<std::string> names;
+    for (const GlmGroup* g = model->groups; g != nullptr; g = g->next) names.push_back(g->name);
+    return names;
+}
+
+const GlmGroup* group(GlmModel* model, const char* name) { return glmFindGroup(model, name); }
+
+// Four vertices of a unit square and a fifth off it, for faces to refer to.
+const char* const FIVE_VERTICES = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 2 0\n";
+
+class Reader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        loadedTextures.clear();
+        __glmSetTextureLoader(recordTextureLoad);
+    }
+    void TearDown() override {
+        __glmSetTextureLoader(nullptr);
+        for (GlmModel* model : models_) glmDelete(model);
+    }
+
+    // Reads obj (with any extra files written beside it); stderr goes to warnings_.
+    GlmModel* read(const std::string& obj, const std::vector<std::pair<std::string, std::string>>& files = {}) {
+        for (const auto& file : files) dir_.write(file.first, file.second);
+        const std::string path = dir_.write("model.obj", obj);
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        GlmModel* model = glmReadOBJ(path.c_str());
+        stdout_ = testing::internal::GetCapturedStdout();
+        warnings_ = testing::internal::GetCapturedStderr();
+        models_.push_back(model);
+        return model;
+    }
+
+    // Reads obj in a child process that is expected to end with a fatal error.
+    testing_support::ChildResult readFatal(const std::string& obj,
+                                           const std::vector<std::pair<std::string, std::string>>& files = {}) {
+        for (const auto& file : files) dir_.write(file.first, file.second);
+        const std::string path = dir_.write("model.obj", obj);
+        return runInChild([&] { glmReadOBJ(path.c_str()); });
+    }
+
+    TempDir dir_;
+    std::string warnings_;
+    std::string stdout_;
+    std::vector<GlmModel*> models_;
+};
+
+TEST_F(Reader, PrintsItsProgressLineOnStandardOutput) {
+    GlmModel* model = read(FIVE_VERTICES);
+    EXPECT_EQ(stdout_, "loading wavefront file object \"" + dir_.file("model.obj") + "\"\n");
+    EXPECT_STREQ(model->pathname, dir_.file("model.obj").c_str());
+    EXPECT_EQ(warnings_, "");
+}
+
+TEST_F(Reader, FanSplitsPentagonIntoThreeTriangles) {
+    GlmModel* model = read(std::string(FIVE_VERTICES) + "f 1 2 3 4 5\n");
+    ASSERT_EQ(model->numtriangles, 3u);
+    EXPECT_EQ(vertices(model->triangles[0]), (Triple{1, 2, 3}));
+    EXPECT_EQ(vertices(model->triangles[1]), (Triple{1, 3, 4}));
+    EXPECT_EQ(vertices(model->triangles[2]), (Triple{1, 4, 5}));
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(normals(model->triangles[i]), (Triple{-1, -1, -1}));
+        EXPECT_EQ(texcoords(model->triangles[i]), (Triple{-1, -1, -1}));
+    }
+}
+
+struct FormCase {
+    const char* face;
+    Triple t;
+    Triple n;
+};
+
+class CornerForms : public Reader, public ::testing::WithParamInterface<FormCase> {};
+
+TEST_P(CornerForms, FirstCornerChoosesTheFormOfTheFace) {
+    GlmModel* model = read(std::string(FIVE_VERTICES) + "vt 0 0\nvt 1 0\nvt 1 1\nvn 0 0 1\nvn 0 0 -1\n" +
+                           GetParam().face + "\n");
+    ASSERT_EQ(model->numtriangles, 1u);
+    EXPECT_EQ(vertices(model->triangles[0]), (Triple{1, 2, 3}));
+    EXPECT_EQ(texcoords(model->triangles[0]), GetParam().t);
+    EXPECT_EQ(normals(model->triangles[0]), GetParam().n);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, CornerForms,
+    ::testing::Values(FormCase{"f 1/1/1 2/2/2 3/3/1", {1, 2, 3}, {1, 2, 1}},
+                      FormCase{"f 1//2 2//2 3//1", {-1, -1, -1}, {2, 2, 1}},
+                      FormCase{"f 1/3 2/2 3/1", {3, 2, 1}, {-1, -1, -1}},
+                      FormCase{"f 1 2 3", {-1, -1, -1}, {-1, -1, -1}},
+                      // A later corner with fewer numbers keeps the missing ones of the corner before it.
+                      FormCase{"f 1/1/1 2 3/3/2", {1, 1, 3}, {1, 1, 2}},
+                      // A normal index of -1 written in the file counts as none.
+                      FormCase{"f 1//-1 2//-1 3//-1", {-1, -1, -1}, {-1, -1, -1}}));
+
+TEST_F(Reader, FaceContinuesOnTheNextLineWhenItStartsWithANumber) {
+    GlmModel* model = read(std::string(FIVE_VERTICES) + "f 1 2 3\n4 5\ng next\n");
+    ASSERT_EQ(model->numtriangles, 3u);
+    EXPECT_EQ(vertices(model->triangles[2]), (Triple{1, 4, 5}));
+}
+
+TEST_F(Reader, FaceWithFewerThanThreeCornersRepeatsTheLastCornerRead) {
+    GlmModel* model = read(std::string(FIVE_VERTICES) + "f 1 2\ng next\nf 3 4 5\n");
+    ASSERT_EQ(model->numtriangles, 2u);
+    EXPECT_EQ(vertices(model->triangles[0]), (Triple{1, 2, 2}));
+    EXPECT_EQ(vertices(model->triangles[1]), (Triple{3, 4, 5}));
+}
+
+TEST_F(Reader, FileWithoutGroupLinesPutsEverythingInDefault) {
+    GlmModel* model = read(std::string(FIVE_VERTICES) + "f 1 2 3\nf 1 3 4\n");
+    EXPECT_EQ(groupNames(model), std::vector<std::string>{"default"});
+    ASSERT_EQ(model->groups->numtriangles, 2u);
+    EXPECT_EQ(model->groups->triangles[1], 1u);
+}
+
+TEST_F(Reader, GroupsKeepTheBlankBeforeTheirNameAndListNewestFirst) {
+    GlmModel* model = read(std::string(FIVE_VERTICES) + "f 1 2 3\ng walls\nf 1 3 4\ng crates\nf 2 3 4\ng walls\nf 1 2 4\n");
+    EXPECT_EQ(groupNames(model), (std::vector<std::string>{" crates", " walls", "default"}));
+    EXPECT_EQ(group(model, "default")->numtriangles, 1u);
+    const GlmGroup* walls = group(model, " walls");
+    ASSERT_EQ(walls->numtriangles, 2u);
+    EXPECT_EQ(walls->triangles[0], 1u);
+    EXPECT_EQ(walls->triangles[1], 3u);
+}
+
+TEST_F(Reader, LineEndsInCrLfReadLikeLf) {
+    GlmModel* model = read("v 0 0 0\r\nv 1 0 0\r\nv 1 1 0\r\ng box\r\nf 1 2 3\r\n");
+    EXPECT_EQ(groupNames(model), (std::vector<std::string>{" box", "default"}));
+    EXPECT_EQ(model->numtriangles, 1u);
+    EXPECT_FLOAT_EQ(model->vertices[3 * 3 + 1], 1.0f);
+}
+
+TEST_F(Reader, EmptyFileGivesAnEmptyModel) {
+    GlmModel* model = read("");
+    EXPECT_EQ(model->numvertices, 0u);
+    EXPECT_NE(model->vertices, nullptr);
+    EXPECT_EQ(model->normals, nullptr);
+    EXPECT_EQ(model->texcoords, nullptr);
+    EXPECT_EQ(model->numtriangles, 0u);
+    EXPECT_EQ(groupNames(model), std::vector<std::string>{"default"});
+}
+
+TEST_F(Reader, CoordinatesAreStoredOneBasedWithNumbersInAnyDecimalForm) {
+    GlmModel* model = read("v .5 -2e1 3.25E-2\nvn 0 0 1\nvt 0.25 1\nv 1 2 3 4\n");
+    ASSERT_EQ(model->numvertices, 2u);
+    EXPECT_FLOAT_EQ(model->vertices[3], 0.5f);
+    EXPECT_FLOAT_EQ(model->vertices[4], -20.0f);
+    EXPECT_FLOAT_EQ(model->vertices[5], 0.0325f);
+    EXPECT_FLOAT_EQ(model->vertices[8], 3.0f);  // the w of "v 1 2 3 4" is passed over
+    EXPECT_FLOAT_EQ(model->normals[5], 1.0f);
+    EXPECT_FLOAT_EQ(model->texcoords[2], 0.25f);
+    EXPECT_FLOAT_EQ(model->texcoords[3], 1.0f);
+}
+
+TEST_F(Reader, NumbersRoundLikeTheCLibrary) {
+    const char* inputs[] = {"0.1", "3.4028235e38", "1e-45", "16777217", "0.30000001192092896", "-0.0",
+                            "123456789012345678901234567890", "1.00000005960464477539062500001"};
+    std::string obj;
+    for (const char* input : inputs) obj += std::string("v ") + input + " 0 0\n";
+    GlmModel* model = read(obj);
+    ASSERT_EQ(model->numvertices, std::size(inputs));
+    for (size_t i = 0; i < std::size(inputs); ++i) {
+        const float expected = std::strtof(inputs[i], nullptr);
+        EXPECT_EQ(std::memcmp(&model->vertices[3 * (i + 1)], &expected, sizeof(float)), 0) << inputs[i];
+    }
+}
+
+TEST_F(Reader, FacetNormalsAreComputedForEveryTriangle) {
+    GlmModel* model = read(std::string(FIVE_VERTICES) + "f 1 2 3\nf 1 3 4\n");
+    ASSERT_EQ(model->numfacetnorms, 2u);
+    ASSERT_NE(model->facetnorms, nullptr);
+    EXPECT_EQ(model->triangles[0].findex, 1u);
+    EXPECT_EQ(model->triangles[1].findex, 2u);
+    EXPECT_FLOAT_EQ(model->facetnorms[3 * 2 + 2], 1.0f);
+}
+
+TEST_F(Reader, TexcoordIndexOutsideTheFileIsKept) {
+    GlmModel* model = read(std::string(FIVE_VERTICES) + "vt 0 0\nf 1/1 2/9 3/1\n");
+    EXPECT_EQ(texcoords(model->triangles[0]), (Triple{1, 9, 1}));
+}
+
+// Materials.
+
+const char* const TWO_MATERIALS =
+    "# two materials\n"
+    "newmtl red\nKa 0.1 0.2 0.3\nKd 1 0 0\nKs 0.5 0.5 0.5\nNs 50\nd 0.5\nillum 2\n"
+    "newmtl green\nKd 0 1 0\n";
+
+TEST_F(Reader, MaterialLibraryFillsMaterialsAfterTheDefaultOne) {
+    GlmModel* model = read("mtllib lib.mtl\n", {{"lib.mtl", TWO_MATERIALS}});
+    EXPECT_EQ(warnings_, "");
+    EXPECT_STREQ(model->mtllibname, "lib.mtl");
+    ASSERT_EQ(model->nummaterials, 3u);
+    const GlmMaterial& def = model->materials[0];
+    EXPECT_STREQ(def.name, "default");
+    EXPECT_FLOAT_EQ(def.diffuse[0], 0.8f);
+    EXPECT_FLOAT_EQ(def.ambient[0], 0.2f);
+    EXPECT_FLOAT_EQ(def.specular[3], 1.0f);
+    EXPECT_FLOAT_EQ(def.shininess, 65.0f);
+    EXPECT_EQ(def.map_diffuse, -1);
+    const GlmMaterial& red = model->materials[1];
+    EXPECT_STREQ(red.name, "red");
+    EXPECT_FLOAT_EQ(red.ambient[2], 0.3f);
+    EXPECT_FLOAT_EQ(red.diffuse[0], 1.0f);
+    EXPECT_FLOAT_EQ(red.diffuse[3], 0.5f);
+    EXPECT_FLOAT_EQ(red.specular[1], 0.5f);
+    EXPECT_FLOAT_EQ(red.shininess, 64.0f);
+    EXPECT_STREQ(model->materials[2].name, "green");
+    EXPECT_FLOAT_EQ(model->materials[2].shininess, 65.0f);
+}
+
+TEST_F(Reader, LibraryWithoutNewmtlGivesDefaultEveryCommand) {
+    GlmModel* model = read("mtllib lib.mtl\n", {{"lib.mtl", "Kd 0.1 0.2 0.3\n"}});
+    ASSERT_EQ(model->nummaterials, 1u);
+    EXPECT_FLOAT_EQ(model->materials[0].diffuse[2], 0.3f);
+}
+
+TEST_F(Reader, SecondMtllibReplacesTheMaterialTable) {
+    GlmModel* model = read("mtllib a.mtl\nmtllib b.mtl\n",
+                           {{"a.mtl", "newmtl a1\nnewmtl a2\n"}, {"b.mtl", "newmtl b1\n"}});
+    EXPECT_STREQ(model->mtllibname, "b.mtl");
+    ASSERT_EQ(model->nummaterials, 2u);
+    EXPECT_STREQ(model->materials[1].name, "b1");
+}
+
+struct WarningCase {
+    const char* mtl;
+    const char* warnings;
+};
+
+class MtlWarnings : public Reader, public ::testing::WithParamInterface<WarningCase> {};
+
+TEST_P(MtlWarnings, HarmlessCommandsWarnAndReadingGoesOn) {
+    GlmModel* model = read("mtllib lib.mtl\n", {{"lib.mtl", std::string(GetParam().mtl) + "newmtl last\nKd 0 0 1\n"}});
+    EXPECT_EQ(warnings_, GetParam().warnings);
+    ASSERT_GE(model->nummaterials, 2u);
+    EXPECT_STREQ(model->materials[model->nummaterials - 1].name, "last");
+    EXPECT_FLOAT_EQ(model->materials[model->nummaterials - 1].diffuse[2], 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, MtlWarnings,
+    ::testing::Values(WarningCase{"Ke 1 1 1\n", "GLM: Warning: glmReadMTL: Command \"Ke\" ignored\n"},
+                      WarningCase{"Ni 1.5\n", "GLM: Warning: refraction index ignored\n"},
+                      WarningCase{"Nx 1\n", "GLM: Warning: glmReadMTL: Command \"Nx\" ignored\n"},
+                      WarningCase{"illum 1\n", "GLM: Warning: illum material ignored: illum 1\n"},
+                      WarningCase{"illum 2\nTr 0.5\n# comment\n", ""},
+                      WarningCase{"map_Ks  shiny.png \n", "GLM: Warning: map map_Ks shiny.png ignored\n"},
+                      WarningCase{"refl -type sphere r.png\n",
+                                  "GLM: Warning: reflection type ignored: r -type sphere r.png\n\n"},
+                      // A missing number must not swallow the start of the next command.
+                      WarningCase{"Ns\nnewmtl other\nd\n", ""}));
+
+TEST_F(Reader, UnknownMaterialWarnsAtEachUseAndUsesDefault) {
+    GlmModel* model = read(std::string(FIVE_VERTICES) + "mtllib lib.mtl\nusemtl blue\nf 1 2 3\nusemtl blue\nf 1 3 4\n",
+                           {{"lib.mtl", TWO_MATERIALS}});
+    EXPECT_EQ(warnings_,
+              "GLM: Warning: glmFindMaterial():  can't find material \"blue\".\n"
+              "GLM: Warning: glmFindMaterial():  can't find material \"blue\".\n");
+    EXPECT_EQ(model->triangles[0].material, 0u);
+}
+
+TEST_F(Reader, UsemtlWithoutLibraryWarnsEveryTime) {
+    read(std::string(FIVE_VERTICES) + "usemtl a\nf 1 2 3\nusemtl b\n");
+    EXPECT_EQ(warnings_,
+              "GLM: Warning: glmFindMaterial():  can't find material \"a\".\n"
+              "GLM: Warning: glmFindMaterial():  can't find material \"b\".\n");
+}
+
+TEST_F(Reader, TrianglesAndGroupsTakeTheMaterialInEffect) {
+    GlmModel* model = read(std::string(FIVE_VERTICES) +
+                               "mtllib lib.mtl\n"
+                               "g plain\nf 1 2 3\n"
+                               "g late\nf 1 2 3\nusemtl green\nf 1 3 4\n"
+                               "g early\nusemtl red\nf 2 3 4\n"
+                               "g carried\nf 1 2 4\n",
+                           {{"lib.mtl", TWO_MATERIALS}});
+    EXPECT_EQ(group(model, " plain")->material, 0u);
+    EXPECT_EQ(group(model, " late")->material, 2u);  // a usemtl after its first face
+    EXPECT_EQ(group(model, " early")->material, 1u);
+    EXPECT_EQ(group(model, " carried")->material, 1u);  // the material stays across group lines
+    EXPECT_EQ(model->triangles[1].material, 0u);
+    EXPECT_EQ(model->triangles[2].material, 2u);
+    EXPECT_EQ(model->triangles[4].material, 1u);
+}
+
+TEST_F(Reader, NameRuleTakesTheSecondWordWhenThereAreTwo) {
+    GlmModel* model =
+        read(std::string(FIVE_VERTICES) + "mtllib ignored lib.mtl\nusemtl ignored red\nf 1 2 3\n",
+             {{"lib.mtl", "newmtl one red\n"}});
+    EXPECT_STREQ(model->mtllibname, "lib.mtl");
+    EXPECT_STREQ(model->materials[1].name, "red");
+    EXPECT_EQ(model->triangles[0].material, 1u);
+}
+
+TEST_F(Reader, TexturesAreSharedByNameAndLoadedFromTheObjDirectory) {
+    GlmModel* model = read("mtllib sub/lib.mtl\n",
+                           {{"sub/lib.mtl", "newmtl a\nmap_Kd wood.png\nnewmtl b\nmap_Kd  wood.png \nnewmtl c\n"
+                                            "map_Kd metal.ppm\n"}});
+    ASSERT_EQ(model->numtextures, 2u);
+    EXPECT_EQ(loadedTextures, (std::vector<std::string>{dir_.file("wood.png"), dir_.file("metal.ppm")}));
+    EXPECT_STREQ(model->textures[0].name, "wood.png");
+    EXPECT_EQ(model->textures[0].id, 101u);
+    EXPECT_EQ(model->materials[1].map_diffuse, 0);
+    EXPECT_EQ(model->materials[2].map_diffuse, 0);
+    EXPECT_EQ(model->materials[3].map_diffuse, 1);
+}
+
+// Files that put more on a line than the format allows must never make the
+// filling pass store more than the counting pass made room for.
+
+TEST_F(Reader, TwoCommandsOnOneLineAreBothRead) {
+    GlmModel* model = read("v 0 0 0 v 1 0 0 v 1 1 0 f 1 2 3 g x f 1 2 3\nvn 0 0 1 vn 0 1 0\n");
+    EXPECT_EQ(model->numvertices, 3u);
+    EXPECT_EQ(model->numnormals, 2u);
+    EXPECT_EQ(model->numtriangles, 1u);
+    EXPECT_NE(group(model, " x f 1 2 3"), nullptr);  // a group name is the rest of its line
+}
+
+TEST_F(Reader, MaterialLibraryWithTwoCommandsOnOneLineCountsBoth) {
+    GlmModel* model = read("mtllib lib.mtl\n", {{"lib.mtl", "Kd 1 1 1 newmtl a\nNs 10 newmtl b\n"}});
+    ASSERT_EQ(model->nummaterials, 3u);
+    EXPECT_STREQ(model->materials[2].name, "b");
+}
+
+TEST_F(Reader, OverlongLinesAreSkippedWhole) {
+    const std::string comment = "# " + std::string(300, 'x') + " f 1 2 3 v 9 9 9 " + std::string(300, 'y') + "\n";
+    GlmModel* model = read(comment + std::string(FIVE_VERTICES) + "g " + std::string(500, 'n') + "\nf 1 2 3\n");
+    EXPECT_EQ(model->numvertices, 5u);
+    EXPECT_EQ(model->numtriangles, 1u);
+    EXPECT_EQ(std::string(model->groups->name), " " + std::string(500, 'n'));
+}
+
+// Fatal errors: message on standard error, exit status 1.
+
+struct FatalCase {
+    const char* name;
+    std::string obj;
+    std::string mtl;  // written as lib.mtl when not empty
+    std::string message;
+};
+
+class Fatal : public Reader, public ::testing::WithParamInterface<FatalCase> {};
+
+TEST_P(Fatal, EndsWithItsMessageAndStatusOne) {
+    std::vector<std::pair<std::string, std::string>> files;
+    if (!GetParam().mtl.empty()) files.push_back({"lib.mtl", GetParam().mtl});
+    std::string message = GetParam().message;
+    const std::string marker = "$DIR/";
+    if (message.find(marker) != std::string::npos) message.replace(message.find(marker), marker.size(), dir_.path() + "/");
+    const auto result = readFatal(GetParam().obj, files);
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "GLM: Fatal Error: " + message + "\n");
+}
+
+const std::string THREE_VERTICES = "v 0 0 0\nv 1 0 0\nv 1 1 0\n";
+const std::string LONG_WORD(200, 'w');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Fatal,
+    ::testing::Values(
+        FatalCase{"UnknownVWord", "v 1 2 3\nvp 0.5\n", "", "glmFirstPass(): Unknown token \"vp\"."},
+        FatalCase{"BadMWord", "maplib x\n", "", "glmReadOBJ: Got \"maplib\" instead of \"mtllib\""},
+        FatalCase{"BadUWord", "use x\n", "", "glmReadOBJ: Got \"use\" instead of \"usemtl\""},
+        FatalCase{"MissingLibrary", "mtllib missing.mtl\n", "",
+                  "glmReadMTL() failed: can't open material file \"$DIR/missing.mtl\"."},
+        FatalCase{"BadNWordInLibrary", "mtllib lib.mtl\n", "newmaterial x\n",
+                  "glmReadMTL: Got \"newmaterial\" instead of \"newmtl\" in file \"$DIR/lib.mtl\""},
+        FatalCase{"BadIWordInLibrary", "mtllib lib.mtl\n", "newmtl a\nimage x\n",
+                  "glmReadMTL: Got \"image\" instead of \"illum\" in file \"$DIR/lib.mtl\""},
+        FatalCase{"VertexIndexZero", THREE_VERTICES + "f 1 2 3\nf 0 1 2\n", "",
+                  "vertex index for triangle 1 out of bounds (0 > 3)\n"},
+        FatalCase{"VertexIndexPastTheEnd", THREE_VERTICES + "f 1 2 4\n", "",
+                  "vertex index for triangle 0 out of bounds (4 > 3)\n"},
+        FatalCase{"NegativeVertexIndex", THREE_VERTICES + "f -1 -2 -3\n", "",
+                  "vertex index for triangle 0 out of bounds (-1 > 3)\n"},
+        FatalCase{"NormalIndexPastTheEnd", THREE_VERTICES + "vn 0 0 1\nf 1//1 2//2 3//1\n", "",
+                  "normal index for triangle 0 out of bounds (2 > 1)\n"},
+        FatalCase{"NormalCheckedBeforeVertex", THREE_VERTICES + "f 9//9 2//1 3//1\n", "",
+                  "normal index for triangle 0 out of bounds (9 > 0)\n"},
+        FatalCase{"HugeIndexIsClamped", THREE_VERTICES + "f 1 2 99999999999999999999\n", "",
+                  "vertex index for triangle 0 out of bounds (2147483647 > 3)\n"},
+        FatalCase{"OverlongWordIsCutInTheMessage", "v" + LONG_WORD + "\n", "",
+                  "glmFirstPass(): Unknown token \"v" + LONG_WORD.substr(0, 126) + "\"."}),
+    [](const ::testing::TestParamInfo<FatalCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Reader, MissingObjFileIsFatal) {
+    const std::string path = dir_.file("absent.obj");
+    const auto result = runInChild([&] { glmReadOBJ(path.c_str()); });
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "GLM: Fatal Error: glmReadOBJ() failed: can't open data file \"" + path + "\".\n");
+    EXPECT_EQ(result.out, "");
+}
+
+TEST_F(Reader, DirectoryIsNotReadAsAFile) {
+    const auto result = runInChild([&] { glmReadOBJ(dir_.path().c_str()); });
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("can't open data file"), std::string::npos);
+}
+
+TEST_F(Reader, FatalHandlerUnwindsWithoutLeakingThePartialModel) {
+    // Under the sanitizers a leak of the partly read model would be reported.
+    struct Fatal {};
+    __glmSetFatalHandler([] { throw Fatal{}; });
+    const std::string path = dir_.write("bad.obj", "mtllib lib.mtl\ng a\nv 1 2 3\nf 1 1 9\n");
+    dir_.write("lib.mtl", "newmtl a\nKd 1 0 0\n");
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(glmReadOBJ(path.c_str()), Fatal);
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("vertex index"), std::string::npos);
+    __glmSetFatalHandler(nullptr);
+}
+
+}  // namespace
