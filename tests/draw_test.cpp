@@ -776,6 +776,14 @@ INSTANTIATE_TEST_SUITE_P(
                       "triangle->nindices[j]>=1 && triangle->nindices[j]<=model->numnormals"},
         AssertionCase{"TextureIndexPastEnd", [](TestModel& m) { m->materials[1].map_diffuse = 1; }, MODE_TEXTURE,
                       "map_diffuse >= 0 && map_diffuse < model->numtextures"},
+        AssertionCase{"FacetIndexPastEnd", [](TestModel& m) { m.facetnorms(0); }, MODE_FLAT,
+                      "triangle->findex >= 1 && triangle->findex <= model->numfacetnorms"},
+        AssertionCase{"GroupTrianglePastEnd", [](TestModel& m) { m->groups->triangles[0] = 1; }, MODE_NONE,
+                      "group->triangles[i] < model_->numtriangles"},
+        AssertionCase{"TriangleMaterialPastEnd", [](TestModel& m) { m->triangles[0].material = 2; },
+                      MODE_MATERIAL, "index < model_->nummaterials"},
+        AssertionCase{"GroupMaterialPastEnd", [](TestModel& m) { m->groups->material = 5; }, MODE_COLOR,
+                      "index < model_->nummaterials"},
         AssertionCase{"NoVertices",
                       [](TestModel& m) {
                           std::free(m->vertices);
