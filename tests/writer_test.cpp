@@ -286,6 +286,7 @@ TEST(WriteObj, CorrectsModesTheModelCannotServeWithWarnings) {
         ChildResult child = runInChild([&] {
             GlmModel* model = makeModel(c.parts);
             glmWriteOBJ(model, requested.c_str(), c.mode);
+            glmDelete(model);
         });
         ASSERT_TRUE(child.exited);
         EXPECT_EQ(child.status, 0);
@@ -294,6 +295,7 @@ TEST(WriteObj, CorrectsModesTheModelCannotServeWithWarnings) {
         ChildResult reference = runInChild([&] {
             GlmModel* model = makeModel(c.parts);
             glmWriteOBJ(model, expected.c_str(), c.equivalentMode);
+            glmDelete(model);
         });
         EXPECT_EQ(reference.err, "");
         // The library names the same file in both, so the texts compare whole.
