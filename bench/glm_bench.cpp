@@ -513,9 +513,11 @@ void benchWeld(int reps) {
     double perVertexLarge = 0;
     double lastSeconds = 0;
     for (uint32_t n : {10000u, 100000u, 1000000u}) {
-        if (n == 1000000u && lastSeconds > 5.0) {
-            std::printf("  %10u skipped: 100 thousand vertices took %.1f s, 1 million would take about %.0f s or more\n", n,
-                        lastSeconds, lastSeconds * 10 * (perVertexLarge / perVertexSmall));
+        // A cost that grew from 10 to 100 thousand vertices keeps growing:
+        // a quadratic weld would need minutes for a million.
+        const double projected = lastSeconds * 10 * (perVertexSmall > 0 ? perVertexLarge / perVertexSmall : 1.0);
+        if (n == 1000000u && projected > 60.0) {
+            std::printf("  %10u skipped: would take about %.0f s at the growth seen so far\n", n, projected);
             perVertexLarge = 0;
             break;
         }

@@ -48,8 +48,8 @@ findings="$build/fuzz-findings"
 failed=""
 for target in $targets; do
   case "$target" in
-    obj_fuzz) seeds="$root/fuzz/seeds/obj"; max_len=4096 ;;
-    ppm_fuzz) seeds="$root/fuzz/seeds/ppm"; max_len=1024 ;;
+    obj_fuzz) seeds="$root/fuzz/seeds/obj"; dict="$root/fuzz/obj.dict"; max_len=4096 ;;
+    ppm_fuzz) seeds="$root/fuzz/seeds/ppm"; dict="$root/fuzz/ppm.dict"; max_len=1024 ;;
     *) echo "run_fuzz: unknown target $target" >&2; exit 2 ;;
   esac
   corpus="$(mktemp -d "${TMPDIR:-/tmp}/${target}_corpus.XXXXXX")"
@@ -64,7 +64,7 @@ for target in $targets; do
   # -timeout catches hangs and -rss_limit_mb runaway allocations; both count
   # as findings, like crashes and leaks.
   "$build/fuzz/$target" "$corpus" \
-    -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
+    -dict="$dict" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$out/" -print_final_stats=1 >"$log" 2>&1 || status=$?
   rm -rf "$corpus"
 
