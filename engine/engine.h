@@ -76,6 +76,22 @@ void reshape(int width, int height);
 uint32_t getLongCPUTimeuS();
 // Advances sceneTime by the real time elapsed since the previous call.
 void updateSceneSpeed();
+// The time stamp of a counter value `ticks` at `frequency` ticks per second:
+// microseconds modulo 2147483647. Frequencies below 1 MHz are converted exactly
+// instead of dividing by a zero tick count; a frequency below 1 gives 0.
+uint32_t timeStampFromCounter(int64_t ticks, int64_t frequency);
+// The frame step of updateSceneSpeed for a given time stamp `nowUs`. Across the
+// stamp's wrap at 2147483647 the step is the real elapsed time, not 2^31 more.
+void advanceSceneTime(uint32_t nowUs);
+// Sleeps the idle callback's IDLE_SLEEP_MS.
+void idleSleep();
+// Waits for Enter when standard input is a terminal, so that a failure message
+// can be read before the console closes; returns at once otherwise (scripts, CI).
+void consolePause();
+// Ends the process with a message and status -1 unless the current window has
+// double buffering, RGBA of at least 8 bits, depth of at least 24 bits and an
+// accumulation buffer with alpha.
+void requireWindowBuffers();
 
 // Prints one pending GL error, if any, as "GL Error %d, %s".
 void checkForErrors();

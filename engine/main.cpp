@@ -1,3 +1,48 @@
-#include "engine/engine.h"
+// main.cpp — process entry: banner, window, start-up, callbacks, main loop.
+#include <epoxy/gl.h>
 
-int main() { return 0; }
+#include <GL/freeglut.h>
+
+#include "engine/engine.h"
+#include "engine/options.h"
+#include "input/keyboard.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    data = new EngineData();
+    data->width = DEFAULT_WINDOW_WIDTH;
+    data->height = DEFAULT_WINDOW_HEIGHT;
+    std::printf("Shadow mapping demo: real-time shadow maps with fixed-function OpenGL, by its developers\n");
+    std::printf("Contact: see README.md in the source tree for questions and bug reports\n");
+
+    glutInit(&argc, argv);
+    // freeglut has taken its own options; what is left is the demo's.
+    parseDemoOptions(argc, argv);
+    if (options.benchmark) std::atexit(printBenchmarkSummary);
+
+    // The display string " acca rgba>=8 double depth>=24 " asks for the right
+    // buffers, but this freeglut drops its accumulation part; the mode bits ask
+    // for the same buffers and keep it. requireWindowBuffers checks the result.
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_ALPHA | GLUT_DEPTH | GLUT_ACCUM);
+    glutInitWindowSize(data->width, data->height);
+    glutInitWindowPosition(0, 0);
+    glutCreateWindow("Shadow mapping demo");
+    requireWindowBuffers();
+
+    EngineInit();
+    if (options.holdSceneTime) data->sceneTime = options.sceneTime;
+
+    glutDisplayFunc(display);
+    glutReshapeFunc(reshape);
+    glutIgnoreKeyRepeat(1);
+    glutKeyboardFunc(normalKeyPressed);
+    glutKeyboardUpFunc(normalKeyReleased);
+    glutSpecialFunc(specialKeyPressed);
+    glutSpecialUpFunc(specialKeyReleased);
+    glutIdleFunc(engineLoop);
+    glutMainLoop();
+    return 0;
+}

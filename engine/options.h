@@ -26,4 +26,13 @@ void parseDemoOptions(int argc, char** argv);
 void beginSection(FrameSection section);
 void endSection(FrameSection section);
 
+// Prints the frame count and, for the frame and each pass, the median and mean
+// milliseconds (and frames per second for the frame); nothing when no frame was
+// timed. Registered with atexit under --benchmark, so it runs at every exit.
+void printBenchmarkSummary();
+
+// Writes the current read buffer's `width` x `height` pixels as an RGB PNG file
+// (overwriting it); prints a message and returns false when DevIL cannot save.
+bool saveWindowImage(const char* path, int width, int height);
+
 #endif  // ENGINE_OPTIONS_H

@@ -12,7 +12,7 @@ class Light;
 struct MotionPath {
     Vec3* current;     // the point the last evaluation produced; starts at (0, 0, 0)
     Vec3** points;     // control points, each owned by the path; room for `capacity`
-    int32_t capacity;  // room in points: the declared number of points
+    int32_t capacity;  // room in points; grows on demand up to the declared number of points
     int32_t count;     // control points stored
     int32_t nextSlot;  // index of the next point stored; always equal to count
 };
@@ -32,10 +32,17 @@ public:
     int32_t addedPoints;       // complete groups read
 };
 
+// Reads a path file into the camera's motion with the same steps and messages as
+// the LightMotion constructor; creates the path camera when the count line is read.
+// Ends the process with status -1 on a missing or invalid file.
+void readMotionFile(CameraMotion* motion, const char* filename);
+
 // One coordinate of the uniform Catmull-Rom segment from p1 (t = 0) to p2 (t = 1).
 float catmullRomSpline(float p0, float p1, float p2, float p3, float t);
 
-// Evaluates the three paths at sceneTime into their current points.
+// Evaluates the three paths at sceneTime into their current points. Every path is
+// closed: control points are taken cyclically for any count of one or more; a
+// path without points leaves its current point unchanged.
 void evaluateMotion(LightMotion* motion, double sceneTime);
 void evaluateMotion(CameraMotion* motion, double sceneTime);
 

@@ -1,4 +1,69 @@
+// shadow_map.cpp — the shadow map's depth texture and the framebuffer object
+// that renders into it, on texture unit 1.
+#include <epoxy/gl.h>
+
+#include <GL/freeglut.h>
+
 #include "render/shadow_map.h"
 
-void initShadows() {}
-void createShadowTexture() {}
+#include "engine/engine.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+void initShadows() {
+    if (!epoxy_has_gl_extension("GL_ARB_depth_texture") || !epoxy_has_gl_extension("GL_ARB_shadow")) {
+        std::printf("I require ARB_depth_texture and ARB_shadow extensions\n");
+        std::exit(-1);
+    }
+    // The entry points below come from these two; without them the loader
+    // would abort on the first call instead of saying what is missing.
+    if (!epoxy_has_gl_extension("GL_ARB_multitexture") || !epoxy_has_gl_extension("GL_EXT_framebuffer_object")) {
+        std::printf("I require ARB_multitexture and EXT_framebuffer_object extensions\n");
+        std::exit(-1);
+    }
+    data->shadowMapSize = data->maxTextureSize > SHADOW_MAP_CEILING - 1 ? SHADOW_MAP_CEILING : data->maxTextureSize;
+    std::printf("using shadow map of %dx%d\n", data->shadowMapSize, data->shadowMapSize);
+    createShadowTexture();
+    // Texels of the model's textures with alpha below one half are holes
+    // (foliage, fences) in every pass, also in the depth pass.
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GEQUAL, 0.5f);
+}
+
+void createShadowTexture() {
+    // Unit 1 holds the shadow map for the whole run and stays the active unit:
+    // the depth pass relies on finding it active.
+    glActiveTextureARB(GL_TEXTURE1_ARB);
+    glGenTextures(1, &data->shadowTexture);
+    glBindTexture(GL_TEXTURE_2D, data->shadowTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, data->shadowMapSize, data->shadowMapSize, 0,
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE_ARB, GL_COMPARE_R_TO_TEXTURE_ARB);
+    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+    glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+    glTexGeni(GL_Q, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+    // A comparison result reads as luminance: white where lit, black in shadow.
+    glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE_ARB, GL_LUMINANCE);
+
+    glGenFramebuffersEXT(1, &data->shadowFBO);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, data->shadowFBO);
+    // A depth-only framebuffer: without these it would be incomplete for lack
+    // of a colour attachment.
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, data->shadowTexture, 0);
+    const GLenum status = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
+    checkForErrors();
+    if (status != GL_FRAMEBUFFER_COMPLETE_EXT) {
+        std::printf("GL_FRAMEBUFFER_COMPLETE_EXT failed, can't use FBO\n");
+        std::exit(-1);
+    }
+    std::printf("created frame buffer object (FBO)\n");
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+}
