@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Sets up everything and runs every test: the suite in a release build, the
+# suite again under AddressSanitizer and UndefinedBehaviorSanitizer, and each
+# fuzz target for a bounded time. GL tests run inside an X server (Xvfb when
+# there is no display).
+#
+#   bash tools/run_tests.sh            # everything
+#   QUICK=1 bash tools/run_tests.sh    # release suite only
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+jobs="${JOBS:-2}"
+
+bash tools/setup.sh
+
+echo "== release build and tests"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j "$jobs"
+bash tools/with_display.sh ctest --test-dir build --output-on-failure -j "$jobs"
+
+[ "${QUICK:-0}" = "1" ] && exit 0
+
+echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSHADOW_SANITIZE=ON -DSHADOW_BUILD_BENCH=OFF >/dev/null
+cmake --build build-sanitize -j "$jobs"
+# The GL driver keeps allocations for the life of the process; those are not ours.
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+bash tools/with_display.sh ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+echo "== fuzz targets"
+bash tools/run_fuzz.sh
