@@ -1,0 +1,102 @@
+// Time stamps and the scene-time step: the integer conversion of a counter, the
+// first call that only records, the step per elapsed time and the stamp's wrap.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "engine/engine.h"
+
+namespace {
+
+struct StampCase {
+    int64_t ticks;
+    int64_t frequency;
+    uint32_t expected;
+};
+
+TEST(TimeStamp, CounterBecomesMicrosecondsModuloTwoToTheThirtyOneMinusOne) {
+    const StampCase cases[] = {
+        {5000000000, 1000000000, 5000000},     // the monotonic clock: nanosecond ticks
+        {10000000, 10000000, 1000000},         // 10 MHz: exact microseconds
+        {3000000, 3579545, 1000000},           // 3.58 MHz truncates to 3 ticks per microsecond: runs fast
+        {2147483646, 1000000, 2147483646},     // the largest stamp
+        {2147483647, 1000000, 0},              // the modulus is 2^31 - 1, not 2^31
+        {2147483648, 1000000, 1},
+        {32768, 32768, 1000000},               // below 1 MHz: scaled exactly, no division by zero
+        {1, 1, 1000000},
+        {123456789, 0, 0},                     // no usable frequency
+        {123456789, -5, 0},
+    };
+    for (const StampCase& c : cases) {
+        EXPECT_EQ(timeStampFromCounter(c.ticks, c.frequency), c.expected) << c.ticks << " at " << c.frequency;
+    }
+}
+
+TEST(TimeStamp, ClockStampsStayInRangeAndAdvanceOverTheIdleSleep) {
+    const uint32_t before = getLongCPUTimeuS();
+    idleSleep();
+    const uint32_t after = getLongCPUTimeuS();
+    EXPECT_LE(before, 2147483646u);
+    EXPECT_LE(after, 2147483646u);
+    // Measured across the stamp's modulus, as the frame step does.
+    const uint32_t elapsed = after >= before ? after - before : after + 2147483647u - before;
+    EXPECT_GE(elapsed, 10000u);
+}
+
+class SceneTimeStep : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = data;
+        record_ = EngineData{};
+        data = &record_;
+    }
+    void TearDown() override { data = saved_; }
+
+    EngineData record_{};
+    EngineData* saved_ = nullptr;
+};
+
+TEST_F(SceneTimeStep, FirstCallOnlyRecordsTheStamp) {
+    advanceSceneTime(5000000);
+    EXPECT_EQ(data->sceneTime, 0.0);
+    EXPECT_EQ(data->lastTimeUs, 5000000);
+}
+
+TEST_F(SceneTimeStep, FirstRealCallLeavesSceneTimeAtZero) {
+    updateSceneSpeed();
+    EXPECT_EQ(data->sceneTime, 0.0);
+    EXPECT_GT(data->lastTimeUs, 0);
+}
+
+struct StepCase {
+    uint32_t last;
+    uint32_t now;
+    double step;
+};
+
+TEST_F(SceneTimeStep, AdvancesPointThreeThreeThreePerSecondAlsoAcrossTheWrap) {
+    const StepCase cases[] = {
+        {1000000, 2000000, 0.333},          // one second
+        {1000000, 1001000, 0.000333},       // one millisecond
+        {1000000, 1000000, 0.0},            // no time
+        {2147483000, 353, 0.000333},        // 1000 us across the wrap, not 2^31 more
+        {2147483646, 0, 0.000000333},       // the smallest step across the wrap
+        {1, 2147483646, 2147483645 * 0.000333 / 1000.0},
+    };
+    for (const StepCase& c : cases) {
+        record_ = EngineData{};
+        data->sceneTime = 10.0;
+        data->lastTimeUs = static_cast<int32_t>(c.last);
+        advanceSceneTime(c.now);
+        EXPECT_NEAR(data->sceneTime - 10.0, c.step, 1e-12) << c.last << " -> " << c.now;
+        EXPECT_EQ(data->lastTimeUs, static_cast<int32_t>(c.now));
+    }
+}
+
+TEST_F(SceneTimeStep, StepsAccumulate) {
+    advanceSceneTime(1000);
+    for (uint32_t now = 11000; now <= 101000; now += 10000) advanceSceneTime(now);
+    EXPECT_NEAR(data->sceneTime, 100 * 0.000333, 1e-12);
+}
+
+}  // namespace

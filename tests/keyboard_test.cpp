@@ -1,0 +1,192 @@
+// The keyboard callbacks: flags follow presses and releases, modifiers are
+// refreshed at every key event, space toggles the camera path, c prints the free camera.
+#include <GL/freeglut.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "engine/engine.h"
+#include "input/camera.h"
+#include "input/keyboard.h"
+
+// The modifier seam of the keyboard callbacks (glutGetModifiers needs a real
+// input callback).
+extern int (*keyModifierSource)();
+
+namespace {
+
+int fakeModifiers = 0;
+int readFakeModifiers() { return fakeModifiers; }
+
+class Keyboard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = data;
+        savedSource_ = keyModifierSource;
+        record_ = EngineData{};
+        keys_ = KeyState{};
+        record_.keys = &keys_;
+        position_ = {1.5f, -2.0f, 3.25f, {}};
+        direction_ = {0.0f, 0.0f, 1.0f, {}};
+        up_ = {0.0f, 1.0f, 0.0f, {}};
+        left_ = {1.0f, 0.0f, 0.0f, {}};
+        camera_ = Camera{&position_, &direction_, &up_, &left_};
+        record_.camera = &camera_;
+        data = &record_;
+        fakeModifiers = 0;
+        keyModifierSource = readFakeModifiers;
+    }
+    void TearDown() override {
+        data = saved_;
+        keyModifierSource = savedSource_;
+    }
+
+    EngineData record_{};
+    KeyState keys_{};
+    Vec3 position_{}, direction_{}, up_{}, left_{};
+    Camera camera_{};
+    EngineData* saved_ = nullptr;
+    int (*savedSource_)() = nullptr;
+};
+
+struct LetterFlag {
+    char letter;
+    uint8_t KeyState::*flag;
+};
+
+const LetterFlag kLetters[] = {
+    {'q', &KeyState::q}, {'w', &KeyState::w}, {'e', &KeyState::e}, {'r', &KeyState::r}, {'t', &KeyState::t},
+    {'y', &KeyState::y}, {'u', &KeyState::u}, {'i', &KeyState::i}, {'o', &KeyState::o}, {'p', &KeyState::p},
+    {'a', &KeyState::a}, {'s', &KeyState::s}, {'d', &KeyState::d}, {'f', &KeyState::f}, {'g', &KeyState::g},
+    {'h', &KeyState::h}, {'j', &KeyState::j}, {'k', &KeyState::k}, {'l', &KeyState::l}, {'z', &KeyState::z},
+    {'x', &KeyState::x}, {'c', &KeyState::c}, {'v', &KeyState::v}, {'b', &KeyState::b}, {'n', &KeyState::n},
+    {'m', &KeyState::m},
+};
+
+// Every byte of the record other than the modifier fields, to see which flags moved.
+int heldFlags(const KeyState& keys) {
+    const uint8_t* bytes = &keys.escape;
+    int held = 0;
+    for (const uint8_t* b = bytes; b <= &keys.m; ++b) held += *b;
+    return held;
+}
+
+TEST_F(Keyboard, EachLetterInEitherCaseSetsAndClearsOnlyItsFlag) {
+    for (const LetterFlag& entry : kLetters) {
+        const unsigned char lower = static_cast<unsigned char>(entry.letter);
+        const unsigned char upper = static_cast<unsigned char>(entry.letter - 'a' + 'A');
+        const auto run = [&](unsigned char press, unsigned char release) {
+            testing::internal::CaptureStdout();  // c prints the camera
+            normalKeyPressed(press, 0, 0);
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(keys_.*entry.flag, 1) << press;
+            EXPECT_EQ(heldFlags(keys_), 1) << press;
+            normalKeyReleased(release, 0, 0);
+            EXPECT_EQ(keys_.*entry.flag, 0) << release;
+            EXPECT_EQ(heldFlags(keys_), 0) << release;
+        };
+        run(lower, lower);
+        run(upper, upper);
+        run(lower, upper);  // pressed without Shift, released with it
+        run(upper, lower);
+    }
+}
+
+TEST_F(Keyboard, EscapeAndSpaceHaveFlags) {
+    normalKeyPressed(27, 0, 0);
+    EXPECT_EQ(keys_.escape, 1);
+    normalKeyReleased(27, 0, 0);
+    EXPECT_EQ(keys_.escape, 0);
+    normalKeyPressed(' ', 0, 0);
+    EXPECT_EQ(keys_.space, 1);
+    normalKeyReleased(' ', 0, 0);
+    EXPECT_EQ(keys_.space, 0);
+}
+
+TEST_F(Keyboard, EachSpaceBarPressTogglesThePathOnce) {
+    record_.followCameraPath = 1;
+    normalKeyPressed(' ', 0, 0);
+    EXPECT_EQ(record_.followCameraPath, 0);
+    normalKeyReleased(' ', 0, 0);
+    EXPECT_EQ(record_.followCameraPath, 0);
+    normalKeyPressed(' ', 0, 0);
+    EXPECT_EQ(record_.followCameraPath, 1);
+    normalKeyReleased(' ', 0, 0);
+    EXPECT_EQ(record_.followCameraPath, 1);
+}
+
+TEST_F(Keyboard, CPrintsTheFreeCameraEvenOnThePath) {
+    record_.followCameraPath = 1;
+    for (const unsigned char key : {'c', 'C'}) {
+        testing::internal::CaptureStdout();
+        normalKeyPressed(key, 0, 0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "1.500000,-2.000000,3.250000\n0.000000,0.000000,1.000000\n0.000000,1.000000,0.000000\n");
+        normalKeyReleased(key, 0, 0);
+    }
+}
+
+TEST_F(Keyboard, SpecialKeysSetAndClearTheirFlags) {
+    const struct {
+        int key;
+        uint8_t KeyState::*flag;
+    } cases[] = {
+        {GLUT_KEY_LEFT, &KeyState::arrowLeft},   {GLUT_KEY_UP, &KeyState::arrowUp},
+        {GLUT_KEY_RIGHT, &KeyState::arrowRight}, {GLUT_KEY_DOWN, &KeyState::arrowDown},
+        {GLUT_KEY_PAGE_UP, &KeyState::pageUp},   {GLUT_KEY_PAGE_DOWN, &KeyState::pageDown},
+        {GLUT_KEY_HOME, &KeyState::home},        {GLUT_KEY_END, &KeyState::end},
+    };
+    for (const auto& c : cases) {
+        specialKeyPressed(c.key, 0, 0);
+        EXPECT_EQ(keys_.*c.flag, 1) << c.key;
+        EXPECT_EQ(heldFlags(keys_), 1) << c.key;
+        specialKeyReleased(c.key, 0, 0);
+        EXPECT_EQ(heldFlags(keys_), 0) << c.key;
+    }
+}
+
+TEST_F(Keyboard, UnlistedKeysChangeNoFlagButRefreshTheModifiers) {
+    const unsigned char characters[] = {'1', '.', '\t', 13, 127, 200};
+    int bits = GLUT_ACTIVE_SHIFT;
+    for (const unsigned char key : characters) {
+        fakeModifiers = bits;
+        normalKeyPressed(key, 0, 0);
+        EXPECT_EQ(heldFlags(keys_), 0) << int{key};
+        EXPECT_EQ(keys_.shift, bits & GLUT_ACTIVE_SHIFT) << int{key};
+        EXPECT_EQ(keys_.ctrl, bits & GLUT_ACTIVE_CTRL) << int{key};
+        bits ^= GLUT_ACTIVE_SHIFT | GLUT_ACTIVE_CTRL;
+    }
+    fakeModifiers = GLUT_ACTIVE_ALT;
+    specialKeyPressed(GLUT_KEY_F1, 0, 0);
+    EXPECT_EQ(heldFlags(keys_), 0);
+    EXPECT_EQ(keys_.alt, GLUT_ACTIVE_ALT);
+}
+
+TEST_F(Keyboard, ModifierFieldsKeepTheMaskedBits) {
+    const struct {
+        int bits;
+        int shift, ctrl, alt;
+    } cases[] = {
+        {0, 0, 0, 0},
+        {GLUT_ACTIVE_SHIFT, 1, 0, 0},
+        {GLUT_ACTIVE_CTRL, 0, 2, 0},
+        {GLUT_ACTIVE_ALT, 0, 0, 4},
+        {GLUT_ACTIVE_SHIFT | GLUT_ACTIVE_CTRL | GLUT_ACTIVE_ALT, 1, 2, 4},
+    };
+    // Every one of the four callbacks reads the modifiers first.
+    const auto callbacks = {+[] { normalKeyPressed('w', 0, 0); }, +[] { normalKeyReleased('w', 0, 0); },
+                            +[] { specialKeyPressed(GLUT_KEY_UP, 0, 0); },
+                            +[] { specialKeyReleased(GLUT_KEY_UP, 0, 0); }};
+    for (const auto& callback : callbacks) {
+        for (const auto& c : cases) {
+            fakeModifiers = c.bits;
+            callback();
+            EXPECT_EQ(keys_.shift, c.shift) << c.bits;
+            EXPECT_EQ(keys_.ctrl, c.ctrl) << c.bits;
+            EXPECT_EQ(keys_.alt, c.alt) << c.bits;
+        }
+    }
+}
+
+}  // namespace
