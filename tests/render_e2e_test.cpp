@@ -1,0 +1,367 @@
+// End-to-end rendering of a small scene: a floor, a box on it and the
+// shadow-casting light beside it. Pixels are read back from real GL; the demo
+// executable is run on the same files.
+#include <epoxy/gl.h>
+
+#include <GL/freeglut.h>
+#include <GL/glu.h>
+#include <IL/il.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "render/passes.h"
+#include "render/scene.h"
+#include "render/shadow_map.h"
+#include "support/test_support.h"
+
+using testing_support::TempDir;
+
+namespace {
+
+// Model units; the scene set-up scales by 5, so the floor spans -20..20 and
+// the box x 0..6, y 0..6, z -5..5 in world units.
+const char kSceneObj[] =
+    "mtllib INDOOR_STORAGE.mtl\n"
+    "v -4 0 -4\nv 4 0 -4\nv 4 0 4\nv -4 0 4\n"
+    "v 0 0 -1\nv 1.2 0 -1\nv 1.2 0 1\nv 0 0 1\n"
+    "v 0 1.2 -1\nv 1.2 1.2 -1\nv 1.2 1.2 1\nv 0 1.2 1\n"
+    "vn 0 1 0\nvn 0 -1 0\nvn 1 0 0\nvn -1 0 0\nvn 0 0 1\nvn 0 0 -1\n"
+    "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+    "g floor\nusemtl grey\n"
+    "f 4/1/1 3/2/1 2/3/1 1/4/1\n"
+    "g box\nusemtl grey\n"
+    "f 12/1/1 11/2/1 10/3/1 9/4/1\n"
+    "f 5/1/2 6/2/2 7/3/2 8/4/2\n"
+    "f 6/1/3 10/2/3 11/3/3 7/4/3\n"
+    "f 5/1/4 8/2/4 12/3/4 9/4/4\n"
+    "f 8/1/5 7/2/5 11/3/5 12/4/5\n"
+    "f 5/1/6 9/2/6 10/3/6 6/4/6\n";
+
+// The white texture changes no colour; it is there so that the scene list binds
+// a model texture, which must land on unit 0 in the lit passes and never
+// replace the shadow map on unit 1.
+const char kSceneMtl[] =
+    "newmtl grey\nKa 0 0 0\nKd 0.6 0.6 0.6\nKs 0 0 0\nNs 10\nillum 2\nmap_Kd white.ppm\n";
+
+std::string whitePpm() { return "P6\n4 4\n255\n" + std::string(4 * 4 * 3, '\xff'); }
+
+// Key 0: the caster left of the box, its shadow falls on x 6..12.5.
+// Key 1: the caster right of the box, its shadow falls on x -6.5..0.
+// Directions are short so that the marker lines stay beside the markers, out of view.
+const char kCasterPath[] =
+    "3\n"
+    "-20 30 0\n1 -1 0\n0 1 0\n"
+    "26 30 0\n-1 -1 0\n0 1 0\n"
+    "-20 30 0\n1 -1 0\n0 1 0\n";
+
+// The dim light high up in a corner, out of view, reaching the whole floor.
+const char kSecondLightPath[] =
+    "3\n"
+    "-15 40 -15\n0 -1 0\n0 0 1\n"
+    "-15 40 -15\n0 -1 0\n0 0 1\n"
+    "-15 40 -15\n0 -1 0\n0 0 1\n";
+
+// The camera looks straight down from above the floor, x to the right.
+const char kCameraPath[] =
+    "3\n"
+    "5 70 0\n0 -1 0\n0 0 -1\n"
+    "5 70 0\n0 -1 0\n0 0 -1\n"
+    "5 70 0\n0 -1 0\n0 0 -1\n";
+
+void writeScene(const TempDir& dir) {
+    dir.write("INDOOR_STORAGE.obj", kSceneObj);
+    dir.write("INDOOR_STORAGE.mtl", kSceneMtl);
+    dir.write("white.ppm", whitePpm());
+    dir.write("shadow_caster.txt", kCasterPath);
+    dir.write("shadow_light.txt", kSecondLightPath);
+    dir.write("camera_path.txt", kCameraPath);
+}
+
+struct Colour {
+    double r, g, b;
+    double brightness() const { return (r + g + b) / 3.0; }
+};
+
+constexpr int kWindowSize = 256;
+constexpr double kEyeX = 5.0, kEyeY = 70.0, kEyeZ = 0.0;
+
+// Everything the engine's start-up sets before and around the scene set-up.
+void initEngineState() {
+    data = static_cast<EngineData*>(std::calloc(1, sizeof(EngineData)));
+    data->width = kWindowSize;
+    data->height = kWindowSize;
+    data->viewportDirty = 1;
+    glEnable(GL_DEPTH_TEST);
+    glDrawBuffer(GL_BACK);
+    glClearColor(0, 0, 0, 0);
+    matrix_bias = new float[16]{0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1};
+    matrix_product = new float[16]();
+    data->cameraProjection = new float[16]();
+    data->cameraModelview = new float[16]();
+    data->maxTextureSize = 1024;  // a 1024 map keeps the test quick
+}
+
+// One frame as the display callback draws it, read back before the swap.
+std::vector<unsigned char> renderFrame(double sceneTime) {
+    data->sceneTime = sceneTime;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_ACCUM_BUFFER_BIT);
+    glViewport(0, 0, data->width, data->height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, static_cast<double>(data->width) / data->height, 0.5, 1024.0);
+    glGetFloatv(GL_PROJECTION_MATRIX, data->cameraProjection);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(kEyeX, kEyeY, kEyeZ, kEyeX, kEyeY - 1.0, kEyeZ, 0, 0, -1);
+    glGetFloatv(GL_MODELVIEW_MATRIX, data->cameraModelview);
+
+    displayShadowScene();
+
+    std::vector<unsigned char> pixels(static_cast<size_t>(data->width) * data->height * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, data->width, data->height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+// The mean colour of the 3 x 3 pixels around where a world point appears.
+Colour colourAt(const std::vector<unsigned char>& pixels, double x, double y, double z) {
+    double model[16], projection[16];
+    for (int i = 0; i < 16; ++i) {
+        model[i] = data->cameraModelview[i];
+        projection[i] = data->cameraProjection[i];
+    }
+    const GLint viewport[4] = {0, 0, data->width, data->height};
+    double wx = 0, wy = 0, wz = 0;
+    gluProject(x, y, z, model, projection, viewport, &wx, &wy, &wz);
+    const int cx = static_cast<int>(wx), cy = static_cast<int>(wy);
+    Colour sum{0, 0, 0};
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const size_t at = (static_cast<size_t>(cy + dy) * data->width + (cx + dx)) * 3;
+            sum.r += pixels[at] / 255.0;
+            sum.g += pixels[at + 1] / 255.0;
+            sum.b += pixels[at + 2] / 255.0;
+        }
+    }
+    return {sum.r / 9, sum.g / 9, sum.b / 9};
+}
+
+class RenderedScene : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        testing_support::ensureGlContext(kWindowSize, kWindowSize);
+        dir_ = new TempDir();
+        writeScene(*dir_);
+        char previous[4096];
+        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+        ASSERT_EQ(chdir(dir_->path().c_str()), 0);
+        initEngineState();
+        initScene();
+        initShadows();
+        ASSERT_EQ(chdir(previous), 0);
+        while (glGetError() != GL_NO_ERROR) {
+        }
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    static TempDir* dir_;
+};
+
+TempDir* RenderedScene::dir_ = nullptr;
+
+// A floor point in the caster's shadow and one it sees, at two scene times.
+struct ShadowCase {
+    const char* name;
+    double sceneTime;
+    double shadowedX;
+    double litX;
+};
+
+const ShadowCase kShadowCases[] = {
+    {"caster left of the box", 0.0, 9.0, -3.0},
+    {"caster right of the box", 1.0, -3.0, 9.0},
+};
+
+// Floor points off the line z = 0 under the camera, where nothing else is drawn.
+constexpr double kFloorZ = 2.0;
+
+TEST_F(RenderedScene, SeenFloorIsBrighterThanShadowedFloorWhichTheSecondLightStillReaches) {
+    for (const ShadowCase& c : kShadowCases) {
+        SCOPED_TRACE(c.name);
+        const auto pixels = renderFrame(c.sceneTime);
+        const Colour shadowed = colourAt(pixels, c.shadowedX, 0, kFloorZ);
+        const Colour lit = colourAt(pixels, c.litX, 0, kFloorZ);
+        EXPECT_GT(shadowed.brightness(), 0.15) << "the second light must reach the shadow";
+        EXPECT_GT(lit.brightness(), shadowed.brightness() * 1.5);
+        EXPECT_GT(lit.brightness(), 0.5);
+    }
+}
+
+TEST_F(RenderedScene, ShadowMovesWhenTheLightPathMovesTheLight) {
+    // The same floor point is shadowed at one scene time and lit at the other.
+    const auto first = renderFrame(0.0);
+    const auto second = renderFrame(1.0);
+    const double atNineFirst = colourAt(first, 9.0, 0, kFloorZ).brightness();
+    const double atNineSecond = colourAt(second, 9.0, 0, kFloorZ).brightness();
+    const double atMinusThreeFirst = colourAt(first, -3.0, 0, kFloorZ).brightness();
+    const double atMinusThreeSecond = colourAt(second, -3.0, 0, kFloorZ).brightness();
+    EXPECT_LT(atNineFirst * 1.5, atNineSecond);
+    EXPECT_LT(atMinusThreeSecond * 1.5, atMinusThreeFirst);
+}
+
+TEST_F(RenderedScene, PixelsWithoutGeometryStayBlack) {
+    const auto pixels = renderFrame(0.0);
+    // Beyond the floor's edge at x = 20, and near the window's corners.
+    const double points[][3] = {{28.0, 0, 0}, {28.0, 0, 20.0}, {-18.0, 0, -26.0}};
+    for (const auto& p : points) {
+        const Colour c = colourAt(pixels, p[0], p[1], p[2]);
+        EXPECT_LT(c.r, 1.0 / 255) << p[0] << " " << p[2];
+        EXPECT_LT(c.g, 1.0 / 255);
+        EXPECT_LT(c.b, 1.0 / 255);
+    }
+}
+
+TEST_F(RenderedScene, SecondLightAloneLightsTheShadowLikeItsOwnPass) {
+    // The shadowed point shows pass 3 alone: its value must not change between
+    // frames (nothing of pass 2 leaks into it) and stays well below white.
+    const auto a = renderFrame(0.0);
+    const auto b = renderFrame(0.0);
+    const Colour first = colourAt(a, 9.0, 0, kFloorZ);
+    const Colour second = colourAt(b, 9.0, 0, kFloorZ);
+    EXPECT_NEAR(first.brightness(), second.brightness(), 1.0 / 255);
+    EXPECT_LT(first.brightness(), 0.6);
+}
+
+TEST_F(RenderedScene, FramesRaiseNoGlError) {
+    renderFrame(0.0);
+    renderFrame(0.5);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The demo executable on the same files.
+
+std::vector<std::string> demoLines(const std::string& out) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < out.size()) {
+        size_t end = out.find('\n', start);
+        if (end == std::string::npos) end = out.size();
+        lines.push_back(out.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Index of the first line at or after `from` that starts with `prefix`, or -1.
+int findLine(const std::vector<std::string>& lines, const std::string& prefix, int from = 0) {
+    for (int i = from; i < static_cast<int>(lines.size()); ++i) {
+        if (lines[i].compare(0, prefix.size(), prefix) == 0) return i;
+    }
+    return -1;
+}
+
+TEST(DemoExecutable, StartUpPrintsItsLinesInOrderAndFramesRaiseNoGlError) {
+    TempDir dir;
+    writeScene(dir);
+    const auto result = testing_support::runProgram({DEMO_EXECUTABLE, "--frames", "20"}, dir.path(), 120);
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    const auto lines = demoLines(result.out);
+    const char* const expected[] = {
+        "GL_VENDOR: ",
+        "GL_RENDERER: ",
+        "GL_VERSION: ",
+        "GL_DEPTH_BITS: ",
+        "GL_MAX_LIGHTS: ",
+        "GL_MAX_TEXTURE_SIZE: ",
+        "Parsing path file \"camera_path.txt\"",
+        "Created path of 3 points",
+        "added 3 path points",
+        "loading wavefront file object \"INDOOR_STORAGE.obj\"",
+        "Parsing path file \"shadow_caster.txt\"",
+        "Created path of 3 points",
+        "added 3 path points",
+        "Parsing path file \"shadow_light.txt\"",
+        "Created path of 3 points",
+        "added 3 path points",
+        "Scene created",
+        "Scene initialized",
+        "using shadow map of ",
+        "created frame buffer object (FBO)",
+    };
+    int at = 0;
+    for (const char* line : expected) {
+        const int found = findLine(lines, line, at);
+        ASSERT_GE(found, 0) << "missing, or out of order: " << line << "\n" << result.out;
+        at = found + 1;
+    }
+    EXPECT_EQ(result.out.find("GL Error"), std::string::npos) << result.out;
+    EXPECT_EQ(result.err.find("GLM: "), std::string::npos) << result.err;
+}
+
+TEST(DemoExecutable, ScreenshotShowsTheBoxShadowOnTheFloor) {
+    TempDir dir;
+    writeScene(dir);
+    const std::string shot = dir.file("shot.png");
+    const auto result = testing_support::runProgram(
+        {DEMO_EXECUTABLE, "--frames", "3", "--scene-time", "0", "--screenshot", shot}, dir.path(), 120);
+    ASSERT_TRUE(result.exited) << result.err;
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+
+    ilInit();
+    ilEnable(IL_ORIGIN_SET);
+    ilOriginFunc(IL_ORIGIN_LOWER_LEFT);
+    ILuint image = 0;
+    ilGenImages(1, &image);
+    ilBindImage(image);
+    ASSERT_TRUE(ilLoadImage(shot.c_str())) << "no screenshot at " << shot;
+    const int width = ilGetInteger(IL_IMAGE_WIDTH);
+    const int height = ilGetInteger(IL_IMAGE_HEIGHT);
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 3);
+    ilCopyPixels(0, 0, 0, width, height, 1, IL_RGB, IL_UNSIGNED_BYTE, pixels.data());
+    ilDeleteImages(1, &image);
+
+    // The demo's camera is the same view as the in-process frames, at the demo's window size.
+    EngineData view{};
+    view.width = width;
+    view.height = height;
+    float projection[16], modelview[16];
+    {
+        testing_support::ensureGlContext(kWindowSize, kWindowSize);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        gluPerspective(45.0, static_cast<double>(width) / height, 0.5, 1024.0);
+        glGetFloatv(GL_PROJECTION_MATRIX, projection);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        gluLookAt(kEyeX, kEyeY, kEyeZ, kEyeX, kEyeY - 1.0, kEyeZ, 0, 0, -1);
+        glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+        glPopMatrix();
+    }
+    view.cameraProjection = projection;
+    view.cameraModelview = modelview;
+    EngineData* saved = data;
+    data = &view;
+    const Colour shadowed = colourAt(pixels, 9.0, 0, kFloorZ);
+    const Colour lit = colourAt(pixels, -3.0, 0, kFloorZ);
+    const Colour background = colourAt(pixels, 28.0, 0, kFloorZ);
+    data = saved;
+    EXPECT_GT(shadowed.brightness(), 0.15);
+    EXPECT_GT(lit.brightness(), shadowed.brightness() * 1.5);
+    EXPECT_LT(background.brightness(), 1.0 / 255);
+}
+
+}  // namespace
