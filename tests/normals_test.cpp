@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,8 @@ struct FoldCase {
     bool averaged;
 };
 
+void PrintTo(const FoldCase& c, std::ostream* os) { *os << "crease " << c.angle; }
+
 class FoldedPair : public testing::TestWithParam<FoldCase> {};
 
 TEST_P(FoldedPair, AveragesAcrossTheFoldOnlyWithinTheCreaseAngle) {
@@ -228,6 +231,8 @@ struct ThresholdCase {
     float angle;
     bool averaged;
 };
+
+void PrintTo(const ThresholdCase& c, std::ostream* os) { *os << "crease " << c.angle; }
 
 class PerpendicularPair : public testing::TestWithParam<ThresholdCase> {};
 
@@ -314,6 +319,17 @@ TEST(VertexNormals, DegenerateReferenceAveragesNothingAtItsVertex) {
     EXPECT_NE(model->triangles[0].nindices[0], model->triangles[1].nindices[0]);
 }
 
+TEST(VertexNormals, CornerAtVertexZeroDropsItsStaleIndex) {
+    // Vertex 0 is no vertex: its corner is in no list, so it is never given a
+    // new normal, and its old index must not survive into the new array.
+    Model model = makeModel({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{1, 2, 3}, {0, 2, 3}});
+    glmFacetNormals(model.get());
+    model->triangles[1].nindices[0] = 99;
+    glmVertexNormals(model.get(), 90.0f, false);
+    EXPECT_EQ(model->triangles[1].nindices[0], GLM_NO_INDEX);
+    EXPECT_LE(model->triangles[1].nindices[1], model->numnormals);
+}
+
 TEST(VertexNormals, TriangleWithoutFacetNormalGetsNoNormal) {
     Model model = foldModel();
     glmFacetNormals(model.get());
@@ -366,6 +382,8 @@ struct KeepCase {
     std::string warning;  // standard error of the keep=true call
 };
 
+void PrintTo(const KeepCase& c, std::ostream* os) { *os << "crease " << c.angle; }
+
 class KeepOnCompleteModel : public testing::TestWithParam<KeepCase> {};
 
 TEST_P(KeepOnCompleteModel, ChangesNoCornerAndAddsNoNormal) {
@@ -396,6 +414,8 @@ struct FromScratchCase {
     float angle;
     std::string warning;
 };
+
+void PrintTo(const FromScratchCase& c, std::ostream* os) { *os << c.name; }
 
 class KeepOnModelWithoutNormals : public testing::TestWithParam<FromScratchCase> {};
 
@@ -483,6 +503,8 @@ struct DanglingCase {
     float angle;  // 90: the corner is averaged; 0: it would take a facet copy
 };
 
+void PrintTo(const DanglingCase& c, std::ostream* os) { *os << "crease " << c.angle; }
+
 class KeptIndexPastTheNormals : public testing::TestWithParam<DanglingCase> {};
 
 TEST_P(KeptIndexPastTheNormals, StopsWithAnAssertion) {
@@ -495,6 +517,41 @@ TEST_P(KeptIndexPastTheNormals, StopsWithAnAssertion) {
 
 INSTANTIATE_TEST_SUITE_P(Branches, KeptIndexPastTheNormals,
                          testing::Values(DanglingCase{90.0f}, DanglingCase{0.0f}));
+
+// A normal count that no longer fits the 32-bit indices would wrap around and
+// hand out slots already taken; it ends the process like running out of memory.
+struct OverflowCase {
+    const char* name;
+    uint32_t numtriangles;  // claimed, never read
+    uint32_t numnormals;
+    bool keep;
+    const char* message;
+};
+
+void PrintTo(const OverflowCase& c, std::ostream* os) { *os << c.name; }
+
+class VertexNormalsOverflow : public testing::TestWithParam<OverflowCase> {};
+
+TEST_P(VertexNormalsOverflow, EndsWithAFatalError) {
+    const OverflowCase& c = GetParam();
+    EXPECT_EXIT(
+        {
+            Model model = flatSquare();
+            glmFacetNormals(model.get());
+            model->numtriangles = c.numtriangles;
+            model->numnormals = c.numnormals;
+            glmVertexNormals(model.get(), 90.0f, c.keep);
+        },
+        testing::ExitedWithCode(1), c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, VertexNormalsOverflow,
+    testing::Values(OverflowCase{"CornerCapacity", 0x60000000u, 0, false,
+                                 "^GLM: Fatal Error: glmVertexNormals\\(\\): too many normals \\(4831838208\\)\n$"},
+                    OverflowCase{"NextFreeIndex", 2, 0xFFFFFFFEu, true,
+                                 "^GLM: Fatal Error: glmVertexNormals\\(\\): too many normals \\(4294967295\\)\n$"}),
+    [](const testing::TestParamInfo<OverflowCase>& info) { return std::string(info.param.name); });
 
 TEST(FacetNormalsDeathTest, RequiresAModelWithVertices) {
     EXPECT_DEATH(glmFacetNormals(nullptr), "model");

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -144,6 +145,8 @@ struct UnchangedCase {
     std::vector<Vertex> vertices;
 };
 
+void PrintTo(const UnchangedCase& c, std::ostream* os) { *os << c.name; }
+
 class UnitizeWithoutExtent : public testing::TestWithParam<UnchangedCase> {};
 
 TEST_P(UnitizeWithoutExtent, LeavesTheModelAndReturnsOne) {
@@ -267,9 +270,13 @@ struct SphereCase {
     float u, v;
 };
 
-class SpheremapTexture : public testing::TestWithParam<SphereCase> {};
+void PrintTo(const SphereCase& c, std::ostream* os) {
+    *os << "normal (" << c.normal[0] << ", " << c.normal[1] << ", " << c.normal[2] << ")";
+}
 
-TEST_P(SpheremapTexture, MapsTheNormalToTheGivenCoordinates) {
+class SpheremapOfOneNormal : public testing::TestWithParam<SphereCase> {};
+
+TEST_P(SpheremapOfOneNormal, MapsTheNormalToTheGivenCoordinates) {
     Model model = makeModel({{0, 0, 0}}, {});
     setNormals(model.get(), {GetParam().normal});
     glmSpheremapTexture(model.get());
@@ -279,7 +286,7 @@ TEST_P(SpheremapTexture, MapsTheNormalToTheGivenCoordinates) {
 
 // 0.49999994 is the float with bits 0x3EFFFFFE; the constants 3.14159265 and
 // 1.570796325 are not the full-precision pi and pi/2.
-INSTANTIATE_TEST_SUITE_P(Normals, SpheremapTexture,
+INSTANTIATE_TEST_SUITE_P(Normals, SpheremapOfOneNormal,
                          testing::Values(SphereCase{{0, 1, 0}, 1.0f, 0.5f},
                                          SphereCase{{0, 0, 1}, 0.49999994f, 0.5f},
                                          SphereCase{{1, 0, 0}, 0.0f, 0.0f},
@@ -376,6 +383,8 @@ struct NoMergeCase {
     float epsilon;
 };
 
+void PrintTo(const NoMergeCase& c, std::ostream* os) { *os << c.name; }
+
 class WeldMergesNothing : public testing::TestWithParam<NoMergeCase> {};
 
 TEST_P(WeldMergesNothing, RebuildsTheSameVertices) {
@@ -412,6 +421,8 @@ struct MergeCase {
     float epsilon;
     std::vector<uint32_t> remap;  // new index of vertices 1..n
 };
+
+void PrintTo(const MergeCase& c, std::ostream* os) { *os << c.name; }
 
 class WeldMergesLikeThePlainDefinition : public testing::TestWithParam<MergeCase> {};
 
