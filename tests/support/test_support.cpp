@@ -3,7 +3,9 @@
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -148,6 +150,21 @@ ChildResult runProgram(const std::vector<std::string>& argv, const std::string& 
         timeoutSeconds);
 }
 
+namespace {
+
+// The GL driver is loaded when the context is created and unloaded at exit,
+// which leaves LeakSanitizer with driver allocations from an "unknown module"
+// that no suppression can name. Keeping every loaded library loaded lets the
+// sanitizer name them, so tests/lsan.supp can set them aside.
+int pinLibrary(dl_phdr_info* info, size_t, void*) {
+    if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
+        dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+    return 0;
+}
+
+}  // namespace
+
 void ensureGlContext(int width, int height) {
     static bool created = false;
     if (created) return;
@@ -161,6 +178,7 @@ void ensureGlContext(int width, int height) {
     glutInitWindowSize(width, height);
     glutInitWindowPosition(0, 0);
     glutCreateWindow("test");
+    dl_iterate_phdr(pinLibrary, nullptr);
     created = true;
 }
 
