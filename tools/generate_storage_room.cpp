@@ -225,7 +225,7 @@ Image drawConcrete() {
             double h = lattice(x, y, n, 155);
             if (h > 0.97) base += 0.08;
             else if (h < 0.02) base -= 0.1;
-            if (x < 2 || y < 2) base *= 0.55;  // joint
+            if (x < 2 || y < 2) base *= 0.8;  // joint
             img.set(x, y, base, base * 0.99, base * 0.96);
         }
     }
@@ -1058,22 +1058,24 @@ std::string pathText(const std::vector<Key>& keys) {
 }
 
 // Camera: a walk at eye height through the open floor, the west passage, the
-// north aisle and past the roller door, looking ahead along the way.
+// two aisles and past the roller door, looking ahead along the way.
 std::vector<Key> cameraKeys() {
     const double eye = 1.7;
     const V3 up{0, 1, 0};
     auto key = [&](double x, double z, V3 look) { return Key{{x, eye, z}, normalized(look) * 10.0, up}; };
     return {
-        key(9.0, 5.6, {-1, -0.16, -0.42}),  key(2.0, 5.9, {-1, -0.12, -0.25}), key(-6.0, 5.9, {-1, -0.1, -0.12}),
-        key(-12.6, 5.4, {-0.55, -0.1, -1}), key(-13.75, 0.5, {0.6, -0.1, -1}), key(-13.3, -4.5, {1, -0.1, 0.15}),
-        key(-6.0, -4.5, {1, -0.08, 0}),     key(1.0, -4.4, {1, -0.1, -0.3}),   key(8.5, -3.8, {0.5, -0.1, 1}),
-        key(11.5, 1.0, {-0.35, -0.1, 1}),
+        key(9.0, 5.6, {-1, -0.16, -0.42}),  key(1.5, 5.9, {-1, -0.12, -0.25}), key(-7.0, 5.9, {-1, -0.1, -0.3}),
+        key(-13.6, 4.4, {0.2, -0.1, -1}),   key(-13.8, 0.5, {1, -0.1, -0.35}), key(-13.75, -2.0, {0.4, -0.1, -1}),
+        key(-13.4, -4.5, {1, -0.1, 0.05}),
+        key(-5.0, -4.5, {1, -0.08, -0.1}),  key(2.0, -4.3, {1, -0.1, -0.55}),  key(9.0, -4.0, {0.6, -0.1, 1}),
+        key(11.5, 1.5, {-0.5, -0.1, 1}),
     };
 }
 
-// Shadow-casting light: travels along the south side high up and back over
-// the north aisle, always aimed across the racks so that their shadows are
-// long and sweep over the floor and the shelves.
+// Shadow-casting light: one key per camera key, so that it keeps lighting
+// what the camera looks at. It stays high, in front of and beside the view,
+// aimed across the racks and stacks so that their shadows run long over the
+// floor and the shelves and sweep as the light moves on.
 std::vector<Key> casterKeys() {
     const double y = 4.95;
     auto key = [&](double x, double z, V3 target) {
@@ -1081,20 +1083,28 @@ std::vector<Key> casterKeys() {
         return Key{p, normalized(target - p) * 8.0, {0, 1, 0}};
     };
     return {
-        key(6.0, 8.3, {-4.0, 0, -1.5}),   key(0.0, 8.5, {-6.0, 0, -2.5}),  key(-6.0, 8.5, {-7.5, 0, -3.0}),
-        key(-11.5, 8.3, {-5.0, 0, -2.0}), key(-6.0, 7.9, {-1.0, 0, -1.0}), key(1.5, 7.9, {2.0, 0, -2.0}),
+        key(6.0, 8.3, {-4.0, 0, -1.5}),    key(-1.0, 8.4, {-7.0, 0, -0.5}),  key(-8.5, 8.3, {-12.0, 0, 0.5}),
+        key(-13.6, 6.0, {-13.0, 0, -2.0}), key(-13.6, -1.0, {-6.0, 0, 0.5}), key(-13.7, -2.1, {-11.0, 0, -6.0}),
+        key(-13.6, -3.2, {-6.0, 0, -4.5}),
+        key(-4.0, -3.3, {2.0, 0, -6.0}),   key(1.0, -3.3, {5.0, 0, -8.0}),   key(8.0, -3.2, {12.0, 0, 1.0}),
+        key(13.0, -1.5, {8.0, 0, 5.0}),
     };
 }
 
-// Second light: drifts slowly over the middle of the room, pointing down.
-std::vector<Key> fillKeys() {
-    auto key = [&](double x, double z, V3 dir) { return Key{{x, 4.9, z}, dir, {0, 0, 1}}; };
-    return {
-        key(-6.0, -0.6, {0.3, -1, 0.2}),
-        key(0.0, -0.6, {0, -1, 0.3}),
-        key(6.0, -0.6, {-0.3, -1, 0.2}),
-        key(0.0, -0.6, {0, -1, 0.1}),
-    };
+// Second light: follows the camera a little behind and above it and points
+// where the camera looks, so that what lies in shadow stays readable.
+std::vector<Key> fillKeys(const std::vector<Key>& camera) {
+    std::vector<Key> keys;
+    for (const Key& c : camera) {
+        V3 ahead = normalized({c.direction.x, 0, c.direction.z});
+        V3 p = c.position - ahead * 1.2;
+        // Near the walls the light stays in front of them rather than behind the camera.
+        p.x = std::clamp(p.x, -kRoomX + 1.3, kRoomX - 1.3);
+        p.z = std::clamp(p.z, -kRoomZ + 1.3, kRoomZ - 1.3);
+        p.y = 4.6;
+        keys.push_back({p, normalized(ahead + V3{0, -0.9, 0}) * 6.0, {0, 1, 0}});
+    }
+    return keys;
 }
 
 bool writeText(const std::string& path, const std::string& text) {
@@ -1129,11 +1139,13 @@ int main(int argc, char** argv) {
     buildCrates(b, rnd);
     buildDrums(b, rnd);
 
-    // The camera needs the near plane (0.5) plus a margin clear of everything;
-    // the lights need room for their markers (radius 2 world units).
-    const std::vector<Key> camera = cameraKeys(), caster = casterKeys(), fill = fillKeys();
-    bool ok = checkLoop(b, camera, 0.6, "camera") && checkLoop(b, caster, 0.5, "shadow caster") &&
-              checkLoop(b, fill, 0.5, "second light");
+    // Clearances in scene units. The camera keeps 3 world units (its near
+    // plane is at 0.5); a light keeps its marker, a sphere of 2 world units,
+    // out of the geometry.
+    const double cameraClearance = 0.6, lightClearance = 0.42;
+    const std::vector<Key> camera = cameraKeys(), caster = casterKeys(), fill = fillKeys(camera);
+    bool ok = checkLoop(b, camera, cameraClearance, "camera") && checkLoop(b, caster, lightClearance, "shadow caster") &&
+              checkLoop(b, fill, lightClearance, "second light");
     if (!ok) return 1;
 
     ilInit();
