@@ -1,10 +1,17 @@
-// Time stamps and the scene-time step: the integer conversion of a counter, the
-// first call that only records, the step per elapsed time and the stamp's wrap.
+// The platform stand-ins: time stamps and the scene-time step (the integer
+// conversion of a counter, the first call that only records, the step per
+// elapsed time and the stamp's wrap), the idle sleep and the console pause.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/engine.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -97,6 +104,43 @@ TEST_F(SceneTimeStep, StepsAccumulate) {
     advanceSceneTime(1000);
     for (uint32_t now = 11000; now <= 101000; now += 10000) advanceSceneTime(now);
     EXPECT_NEAR(data->sceneTime, 100 * 0.000333, 1e-12);
+}
+
+TEST(ConsolePause, ReturnsAtOnceWithoutATerminal) {
+    const testing_support::ChildResult result = testing_support::runInChild(
+        [] {
+            const int devNull = open("/dev/null", O_RDONLY);
+            dup2(devNull, STDIN_FILENO);
+            consolePause();
+            std::printf("resumed\n");
+        },
+        20);
+    ASSERT_TRUE(result.exited);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.out, "resumed\n");
+}
+
+TEST(ConsolePause, WaitsForEnterOnATerminal) {
+    const testing_support::ChildResult result = testing_support::runInChild(
+        [] {
+            const int master = posix_openpt(O_RDWR | O_NOCTTY);
+            if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) std::_Exit(98);
+            const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+            if (terminal < 0) std::_Exit(97);
+            dup2(terminal, STDIN_FILENO);
+            // Typed ahead: the pause must consume this whole line, and no more.
+            const char typed[] = "some words\nnext\n";
+            if (write(master, typed, sizeof typed - 1) != static_cast<ssize_t>(sizeof typed - 1)) std::_Exit(96);
+            consolePause();
+            char rest[16] = {};
+            if (std::fgets(rest, sizeof rest, stdin) == nullptr) std::_Exit(95);
+            std::printf("resumed, left %s", rest);
+        },
+        20);
+    ASSERT_TRUE(result.exited);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "Press Enter to continue . . .\nresumed, left next\n");
 }
 
 }  // namespace

@@ -1,0 +1,89 @@
+// The demo's headless options: what each accepts, and the usage message with
+// status 2 for anything else.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/options.h"
+#include "support/test_support.h"
+
+namespace {
+
+// Parses {"shadow_demo", args...} as freeglut leaves them.
+void parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "/some/dir/shadow_demo");
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    parseDemoOptions(static_cast<int>(args.size()), argv.data());
+}
+
+TEST(DemoOptions, NoOptionsMeansTheInteractiveDemo) {
+    options.frames = 9;
+    parse({});
+    EXPECT_EQ(options.frames, 0);
+    EXPECT_FALSE(options.holdSceneTime);
+    EXPECT_EQ(options.screenshot, nullptr);
+    EXPECT_FALSE(options.benchmark);
+}
+
+TEST(DemoOptions, AcceptedOptionsSetTheirFields) {
+    parse({"--frames", "300", "--scene-time", "2.5", "--screenshot", "/tmp/shot.png", "--benchmark"});
+    EXPECT_EQ(options.frames, 300);
+    EXPECT_TRUE(options.holdSceneTime);
+    EXPECT_EQ(options.sceneTime, 2.5);
+    EXPECT_STREQ(options.screenshot, "/tmp/shot.png");
+    EXPECT_TRUE(options.benchmark);
+
+    parse({"--scene-time", "0"});
+    EXPECT_TRUE(options.holdSceneTime);
+    EXPECT_EQ(options.sceneTime, 0.0);
+    EXPECT_EQ(options.frames, 0);
+
+    parse({"--benchmark"});  // a benchmark may run until Escape; its summary comes at exit
+    EXPECT_TRUE(options.benchmark);
+}
+
+TEST(DemoOptions, AnythingElsePrintsTheUsageAndEndsWithStatusTwo) {
+    const struct {
+        std::vector<std::string> args;
+        const char* problem;
+    } cases[] = {
+        {{"--fast"}, "unknown option \"--fast\""},
+        {{"frames"}, "unknown option \"frames\""},
+        {{"--frames"}, "missing value after \"--frames\""},
+        {{"--frames", "0"}, "--frames needs a whole number >= 1"},
+        {{"--frames", "-3"}, "--frames needs a whole number >= 1"},
+        {{"--frames", "12x"}, "--frames needs a whole number >= 1"},
+        {{"--frames", "99999999999"}, "--frames needs a whole number >= 1"},
+        {{"--scene-time", "-1"}, "--scene-time needs a finite number >= 0"},
+        {{"--scene-time", "nan"}, "--scene-time needs a finite number >= 0"},
+        {{"--scene-time", "inf"}, "--scene-time needs a finite number >= 0"},
+        {{"--scene-time", ""}, "--scene-time needs a finite number >= 0"},
+        {{"--screenshot", ""}, "--screenshot needs a file name"},
+        {{"--screenshot", "a.png"}, "--screenshot needs --frames"},
+    };
+    for (const auto& c : cases) {
+        const testing_support::ChildResult result = testing_support::runInChild([&] { parse(c.args); });
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 2) << c.problem;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.rfind(std::string("shadow_demo: ") + c.problem, 0), 0u) << result.err;
+        EXPECT_NE(result.err.find("usage: shadow_demo [--frames N] [--scene-time T] [--screenshot FILE.png] "
+                                  "[--benchmark]\n"),
+                  std::string::npos)
+            << result.err;
+    }
+}
+
+TEST(DemoOptions, SectionsAreNotTimedWithoutBenchmark) {
+    parse({});
+    beginSection(SECTION_FRAME);
+    endSection(SECTION_FRAME);
+    testing::internal::CaptureStdout();
+    printBenchmarkSummary();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+}  // namespace

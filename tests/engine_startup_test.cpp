@@ -1,0 +1,196 @@
+// Start-up and the frame callbacks on a real window: the buffer check, EngineInit's
+// order and state, display after a reshape, the idle callback's time step, and
+// the shadow map's failure exit. Every case opens its own window in a child
+// process, so this program never holds a GL context itself.
+#include <epoxy/gl.h>
+
+#include <GL/freeglut.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "engine/engine.h"
+#include "input/keyboard.h"
+#include "render/shadow_map.h"
+#include "support/test_support.h"
+
+using testing_support::ChildResult;
+using testing_support::TempDir;
+
+namespace {
+
+constexpr unsigned kDemoMode = GLUT_DOUBLE | GLUT_RGBA | GLUT_ALPHA | GLUT_DEPTH | GLUT_ACCUM;
+
+// The demo's fixture scene and path files, copied into a fresh working directory.
+void writeFixtures(const TempDir& dir) {
+    for (const char* name : {"INDOOR_STORAGE.obj", "camera_path.txt", "shadow_caster.txt", "shadow_light.txt"}) {
+        dir.write(name, testing_support::readFile(std::string(PROJECT_ROOT) + "/tests/fixtures/engine/" + name));
+    }
+}
+
+// Opens a window with `mode` in a child working in `dir`, then runs body there.
+ChildResult inFreshWindow(const TempDir& dir, unsigned mode, const std::function<void()>& body) {
+    return testing_support::runInChild(
+        [&] {
+            const int devNull = open("/dev/null", O_RDONLY);
+            dup2(devNull, STDIN_FILENO);
+            if (chdir(dir.path().c_str()) != 0) std::_Exit(99);
+            data = new EngineData();
+            data->width = DEFAULT_WINDOW_WIDTH;
+            data->height = DEFAULT_WINDOW_HEIGHT;
+            int argc = 1;
+            char name[] = "engine_startup_test";
+            char* argv[] = {name, nullptr};
+            glutInit(&argc, argv);
+            glutInitDisplayMode(mode);
+            glutInitWindowSize(data->width, data->height);
+            glutInitWindowPosition(0, 0);
+            glutCreateWindow("engine startup test");
+            body();
+        },
+        60);
+}
+
+int integer(GLenum name) {
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
+TEST(WindowBuffers, DemoModeGivesEveryRequiredBuffer) {
+    TempDir dir;
+    const ChildResult result = inFreshWindow(dir, kDemoMode, [] {
+        requireWindowBuffers();
+        std::printf("accepted accumulation alpha %d\n", integer(GL_ACCUM_ALPHA_BITS) > 0);
+    });
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(result.out, "accepted accumulation alpha 1\n");
+}
+
+TEST(WindowBuffers, MissingBufferEndsStartUpWithStatusMinusOne) {
+    const struct {
+        unsigned mode;
+        const char* got;
+    } cases[] = {
+        {GLUT_SINGLE | GLUT_RGBA | GLUT_ALPHA | GLUT_DEPTH | GLUT_ACCUM, "got double buffering 0"},
+        {GLUT_DOUBLE | GLUT_RGBA | GLUT_ALPHA | GLUT_ACCUM, "depth 0"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const ChildResult result = inFreshWindow(dir, c.mode, [] {
+            requireWindowBuffers();
+            std::printf("accepted\n");
+        });
+        ASSERT_TRUE(result.exited) << result.err;
+        EXPECT_EQ(result.status, 255) << result.out;
+        EXPECT_EQ(result.out.rfind("The window lacks the buffers the demo needs (", 0), 0u) << result.out;
+        EXPECT_NE(result.out.find(c.got), std::string::npos) << result.out;
+        EXPECT_EQ(result.out.find("accepted"), std::string::npos);
+    }
+}
+
+TEST(EngineInit, PrintsStartUpLinesInOrderAndSetsTheState) {
+    TempDir dir;
+    writeFixtures(dir);
+    const ChildResult result = inFreshWindow(dir, kDemoMode, [] {
+        data->lastTimeUs = 77;
+        EngineInit();
+        GLfloat clear[4] = {1, 1, 1, 1};
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+        int keysHeld = 0;
+        for (const uint8_t* b = &data->keys->escape; b <= &data->keys->m; ++b) keysHeld += *b;
+        std::printf("state dirty %d last %d depth %d back %d clear %g %g %g %g max %d keys %d %d %d %d\n",
+                    data->viewportDirty, data->lastTimeUs, glIsEnabled(GL_DEPTH_TEST) ? 1 : 0,
+                    integer(GL_DRAW_BUFFER) == GL_BACK, clear[0], clear[1], clear[2], clear[3],
+                    data->maxTextureSize == integer(GL_MAX_TEXTURE_SIZE), keysHeld, data->keys->shift,
+                    data->keys->ctrl, data->keys->alt);
+        std::printf("bias");
+        for (int i = 0; i < 16; ++i) std::printf(" %g", matrix_bias[i]);
+        std::printf("\narrays %d\n", matrix_product != nullptr && data->cameraProjection != nullptr &&
+                                         data->cameraModelview != nullptr);
+    });
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_EQ(result.status, 0) << result.out;
+    const char* ordered[] = {
+        "GL_VENDOR: ", "GL_RENDERER: ", "GL_VERSION: ", "GL_DEPTH_BITS: ", "GL_MAX_LIGHTS: ", "GL_MAX_TEXTURE_SIZE: ",
+        "Parsing path file \"camera_path.txt\"\nCreated path of 3 points\nadded 3 path points\n",
+        "Parsing path file \"shadow_caster.txt\"\nCreated path of 3 points\nadded 3 path points\n",
+        "Parsing path file \"shadow_light.txt\"\nCreated path of 3 points\nadded 3 path points\n",
+        "Scene created", "Scene initialized",
+        "using shadow map of 4096x4096\ncreated frame buffer object (FBO)\n",
+        "state dirty 1 last 0 depth 1 back 1 clear 0 0 0 0 max 1 keys 0 0 0 0\n",
+        "bias 0.5 0 0 0 0 0.5 0 0 0 0 0.5 0 0.5 0.5 0.5 1\narrays 1\n",
+    };
+    size_t at = 0;
+    for (const char* line : ordered) {
+        const size_t found = result.out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "\"" << line << "\" missing or out of order in:\n" << result.out;
+        at = found + 1;
+    }
+}
+
+TEST(Display, AppliesAReshapeInTheNextFrameAndRendersWithoutGlErrors) {
+    TempDir dir;
+    writeFixtures(dir);
+    const ChildResult result = inFreshWindow(dir, kDemoMode, [] {
+        std::setvbuf(stdout, nullptr, _IONBF, 0);
+        EngineInit();
+        display();
+        std::printf("first dirty %d error %d\n", data->viewportDirty, static_cast<int>(glGetError()));
+        reshape(640, 480);
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        std::printf("reshaped dirty %d viewport %d %d\n", data->viewportDirty, viewport[2], viewport[3]);
+        display();
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        std::printf("displayed dirty %d viewport %d %d aspect %.4f error %d\n", data->viewportDirty, viewport[2],
+                    viewport[3], data->cameraProjection[5] / data->cameraProjection[0],
+                    static_cast<int>(glGetError()));
+    });
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_NE(result.out.find("first dirty 0 error 0\nreshaped dirty 1 viewport 1366 768\n"
+                              "displayed dirty 0 viewport 640 480 aspect 1.3333 error 0\n"),
+              std::string::npos)
+        << result.out;
+}
+
+TEST(EngineLoop, FirstIdleCallbackOnlyRecordsTheTime) {
+    TempDir dir;
+    writeFixtures(dir);
+    const ChildResult result = inFreshWindow(dir, kDemoMode, [] {
+        EngineInit();
+        engineLoop();
+        std::printf("first %g recorded %d\n", data->sceneTime, data->lastTimeUs > 0);
+        engineLoop();
+        // At least the 10 ms sleep has passed: 0.00333 or more.
+        std::printf("second advanced %d\n", data->sceneTime >= 10 * SCENE_TIME_PER_MS);
+    });
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_NE(result.out.find("first 0 recorded 1\nsecond advanced 1\n"), std::string::npos) << result.out;
+}
+
+TEST(ShadowMapFailure, IncompleteFramebufferEndsStartUpWithStatusMinusOne) {
+    TempDir dir;
+    const ChildResult result = inFreshWindow(dir, kDemoMode, [] {
+        data->maxTextureSize = 0;  // a map without texels cannot be a depth attachment
+        initShadows();
+        std::printf("continued\n");
+    });
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_EQ(result.status, 255) << result.out;
+    EXPECT_EQ(result.out.find("continued"), std::string::npos);
+    EXPECT_NE(result.out.find("using shadow map of 0x0\n"), std::string::npos) << result.out;
+    const std::string failed = "GL_FRAMEBUFFER_COMPLETE_EXT failed, can't use FBO\n";
+    ASSERT_GE(result.out.size(), failed.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - failed.size()), failed) << result.out;
+}
+
+}  // namespace
