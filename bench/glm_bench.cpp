@@ -9,9 +9,10 @@
 // page cache. The peak resident memory of a load is taken in a child process
 // that does nothing else, beside the size of the arrays the model owns.
 //
-// Weld: clustered vertices (four near copies of each point, in scattered
-// order) at 10 thousand, 100 thousand and 1 million vertices; the result is
-// checked against the one the clusters dictate (first occurrence wins).
+// Weld: clustered vertices at 10 thousand, 100 thousand and 1 million
+// vertices, in two layouts: a triangle soup in row order, as meshes come, and
+// copies scattered over the whole array, which defeats the caches. The result
+// is checked against the one the clusters dictate (first occurrence wins).
 //
 // Normals: facet and vertex normals of a wavy grid at 10 thousand and
 // 1 million vertices, per triangle corner.
@@ -451,24 +452,25 @@ struct WeldCase {
     float epsilon = 0.01f;
 };
 
-// Four near copies of each point of a coarse lattice, shuffled. Copies lie
-// within 0.4 epsilon of their point on each axis, points are 1.0 apart, so a
-// vertex merges exactly with the first copy of its own point met before it.
-WeldCase makeWeldCase(uint32_t n) {
+// Vertex i is a near copy of point pointOf[i - 1]: within 0.4 epsilon of it
+// on each axis, while points lie 1.0 apart, so a vertex merges exactly with
+// the first copy of its own point met before it. Consecutive vertex triples
+// form the triangles.
+WeldCase makeWeldCase(const std::vector<uint32_t>& pointOf, uint32_t points,
+                      const std::function<void(uint32_t, float*)>& position, uint64_t seed) {
     WeldCase weld;
-    const uint32_t points = n / 4;
-    const uint32_t side = static_cast<uint32_t>(std::ceil(std::cbrt(static_cast<double>(points))));
+    const uint32_t n = static_cast<uint32_t>(pointOf.size());
     weld.model = newModel(n, n / 3);
-    Random random(n);
+    Random random(seed);
     std::vector<uint32_t> firstIndex(points, 0);
     weld.expected.assign(n + 1, 0);
+    const double jitter = 0.4 * weld.epsilon;
     for (uint32_t i = 1; i <= n; ++i) {
-        const uint32_t p = static_cast<uint32_t>(random.next() % points);
-        const float jitter = 0.4f * weld.epsilon;
+        const uint32_t p = pointOf[i - 1];
+        float point[3];
+        position(p, point);
         float* v = weld.model->vertices + 3ull * i;
-        v[0] = static_cast<float>(p % side) + static_cast<float>((random.unit() - 0.5) * jitter);
-        v[1] = static_cast<float>((p / side) % side) + static_cast<float>((random.unit() - 0.5) * jitter);
-        v[2] = static_cast<float>(p / side / side) + static_cast<float>((random.unit() - 0.5) * jitter);
+        for (int a = 0; a < 3; ++a) v[a] = point[a] + static_cast<float>((random.unit() - 0.5) * jitter);
         if (firstIndex[p] == 0) firstIndex[p] = ++weld.unique;
         weld.expected[i] = firstIndex[p];
     }
@@ -478,22 +480,55 @@ WeldCase makeWeldCase(uint32_t n) {
     return weld;
 }
 
+// The usual thing to weld: a triangle soup, every triangle of a square grid
+// with corners of its own, in row order (about six copies of each point).
+WeldCase makeSoupCase(uint32_t n) {
+    const uint32_t side = static_cast<uint32_t>(std::ceil(std::sqrt(n / 6.0))) + 2;
+    std::vector<uint32_t> pointOf;
+    pointOf.reserve(n);
+    for (uint32_t r = 0; r + 1 < side && pointOf.size() + 3 <= n; ++r) {
+        for (uint32_t c = 0; c + 1 < side && pointOf.size() + 3 <= n; ++c) {
+            const uint32_t a = r * side + c;
+            const uint32_t triangles[2][3] = {{a, a + side, a + side + 1}, {a, a + side + 1, a + 1}};
+            for (const auto& triangle : triangles) {
+                if (pointOf.size() + 3 > n) break;
+                pointOf.insert(pointOf.end(), triangle, triangle + 3);
+            }
+        }
+    }
+    auto position = [side](uint32_t p, float* out) {
+        out[0] = static_cast<float>(p % side);
+        out[1] = static_cast<float>(std::sin((p % side) * 0.3));
+        out[2] = static_cast<float>(p / side);
+    };
+    return makeWeldCase(pointOf, side * side, position, n);
+}
+
+// The hard case for caches: four copies of each point of a 3D lattice, the
+// copies scattered over the whole vertex array.
+WeldCase makeScatteredCase(uint32_t n) {
+    const uint32_t points = n / 4;
+    const uint32_t side = static_cast<uint32_t>(std::ceil(std::cbrt(static_cast<double>(points))));
+    Random random(n);
+    std::vector<uint32_t> pointOf(n);
+    for (uint32_t& p : pointOf) p = static_cast<uint32_t>(random.next() % points);
+    auto position = [side](uint32_t p, float* out) {
+        out[0] = static_cast<float>(p % side);
+        out[1] = static_cast<float>((p / side) % side);
+        out[2] = static_cast<float>(p / side / side);
+    };
+    return makeWeldCase(pointOf, points, position, n + 1);
+}
+
 bool weldResultIsRight(const WeldCase& weld, const GlmModel* welded) {
     if (welded->numvertices != weld.unique) return false;
     const GlmModel* original = weld.model;
     for (uint32_t t = 0; t < original->numtriangles; ++t) {
         for (int k = 0; k < 3; ++k) {
-            const uint32_t before = original->triangles[t].vindices[k];
-            const uint32_t after = welded->triangles[t].vindices[k];
-            if (after != weld.expected[before]) return false;
-            // The representative keeps the position of its first occurrence.
-            const float* kept = welded->vertices + 3ull * after;
-            const float* own = original->vertices + 3ull * before;
-            for (int a = 0; a < 3; ++a) {
-                if (std::fabs(kept[a] - own[a]) >= weld.epsilon) return false;
-            }
+            if (welded->triangles[t].vindices[k] != weld.expected[original->triangles[t].vindices[k]]) return false;
         }
     }
+    // Each unique vertex keeps the exact position of its first occurrence.
     uint32_t seen = 0;
     for (uint32_t i = 1; i <= original->numvertices; ++i) {
         if (weld.expected[i] > seen) {
@@ -506,8 +541,8 @@ bool weldResultIsRight(const WeldCase& weld, const GlmModel* welded) {
     return true;
 }
 
-void benchWeld(int reps) {
-    std::printf("\n== glmWeld: clustered vertices (4 copies of each point, epsilon 0.01)\n");
+void benchWeldLayout(const char* title, WeldCase (*make)(uint32_t), int reps) {
+    std::printf("  %s\n", title);
     std::printf("  %10s %10s %12s %14s %8s\n", "vertices", "unique", "best CPU ms", "ns per vertex", "result");
     double perVertexSmall = 0;
     double perVertexLarge = 0;
@@ -521,7 +556,7 @@ void benchWeld(int reps) {
             perVertexLarge = 0;
             break;
         }
-        WeldCase weld = makeWeldCase(n);
+        WeldCase weld = make(n);
         // Small sizes repeat more often: a single run is too short to time.
         const int runs = n <= 10000u ? std::max(reps, 20) : std::max(reps, 1);
         std::vector<double> times;
@@ -534,16 +569,23 @@ void benchWeld(int reps) {
             if (times.back() > 5.0) break;
         }
         lastSeconds = best(times);
-        const double perVertex = lastSeconds / n * 1e9;
+        const double perVertex = lastSeconds / weld.model->numvertices * 1e9;
         if (n == 10000u) perVertexSmall = perVertex;
         perVertexLarge = perVertex;
-        std::printf("  %10u %10u %12.3f %14.1f %8s\n", n, weld.unique, lastSeconds * 1e3, perVertex, right ? "exact" : "WRONG");
+        std::printf("  %10u %10u %12.3f %14.1f %8s\n", weld.model->numvertices, weld.unique, lastSeconds * 1e3, perVertex,
+                    right ? "exact" : "WRONG");
         glmDelete(weld.model);
     }
     if (perVertexSmall > 0 && perVertexLarge > 0) {
         const double ratio = perVertexLarge / perVertexSmall;
         std::printf("  per-vertex cost 1 million / 10 thousand: %.2fx; target <= 2x: %s\n", ratio, ratio <= 2.0 ? "met" : "NOT met");
     }
+}
+
+void benchWeld(int reps) {
+    std::printf("\n== glmWeld, epsilon 0.01, copies within 0.4 epsilon of points 1.0 apart\n");
+    benchWeldLayout("triangle soup of a grid in row order (about 6 copies of each point)", makeSoupCase, reps);
+    benchWeldLayout("4 copies of each point of a lattice, scattered over the array", makeScatteredCase, reps);
 }
 
 // A height field of side x side vertices, two triangles per cell.
