@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -602,6 +601,11 @@ const double kWindowX[] = {-9.0, -3.0, 3.0, 9.0};
 constexpr double kWindowHalf = 1.0, kWindowY0 = 3.5, kWindowY1 = 5.0;
 constexpr double kReveal = 0.3;
 
+// Diffuse colours multiply the textures. Ambient is a quarter of the diffuse
+// colour: the demo's lights have no ambient part, but other viewers use it.
+// Translucent materials keep d at 0.5 or above, since the demo's alpha test
+// drops every fragment below 0.5; they are drawn without depth writes, so
+// window panes and plastic wrap cast no shadow.
 void defineMaterials(ObjBuilder& b) {
     auto add = [&](const char* name, double kd0, double kd1, double kd2, double ks, double ns, double d,
                    const char* map) {
@@ -751,10 +755,8 @@ void buildShell(ObjBuilder& b) {
     b.useMaterial("door_frame");
     aabox(b, {kRoomX - 0.12, 0, kDoorZ0 - 0.2}, {kRoomX, kDoorTop, kDoorZ0}, {});
     aabox(b, {kRoomX - 0.12, 0, kDoorZ1}, {kRoomX, kDoorTop, kDoorZ1 + 0.2}, {});
-    for (double z : {kDoorZ0 - 0.35, kDoorZ1 + 0.35}) {
-        b.useMaterial("door_frame");
+    for (double z : {kDoorZ0 - 0.35, kDoorZ1 + 0.35})
         lathe(b, {kRoomX - 0.5, 0, z}, Frame{}, {{0.1, 0, true}, {0.1, 1.1, true}}, 16, "door_frame", "drum_lid");
-    }
 
     // Ceiling, steel beams across the room and purlins along it.
     b.useGroup("ceiling");
@@ -903,8 +905,7 @@ void buildPallets(ObjBuilder& b, Random& rnd) {
     b.useGroup("pallets");
     for (int s = 0; s < 2; ++s) {
         int count = 6 + 3 * s;
-        for (int i = 0; i < count; ++i)
-            pallet(b, {-13.8 + 0.0 * s, kPalletTop * i, 6.8 + 1.3 * s}, rnd.range(-3, 3) + 90);
+        for (int i = 0; i < count; ++i) pallet(b, {-13.8, kPalletTop * i, 6.8 + 1.3 * s}, rnd.range(-3, 3) + 90);
     }
 }
 
