@@ -219,9 +219,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::perror("/dev/null");
         std::abort();
     }
-    // Memory-backed when available: every run writes and removes its files.
+    // $TMPDIR first (tools/run_fuzz.sh points it at a directory it removes,
+    // since libFuzzer may end the process without running atexit handlers),
+    // else memory-backed when available: every run writes and removes files.
     struct stat shm;
-    std::string base = (stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && access("/dev/shm", W_OK) == 0)
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string base = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir
+                       : (stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && access("/dev/shm", W_OK) == 0)
                            ? "/dev/shm"
                            : "/tmp";
     std::string pattern = base + "/obj_fuzz.XXXXXX";

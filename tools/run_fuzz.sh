@@ -44,6 +44,13 @@ cmake --build "$build" --target $targets -j "$jobs"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:symbolize=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
+# The OBJ harness writes its files under $TMPDIR; a private directory that is
+# removed here, memory-backed when /dev/shm is usable.
+scratch_base=/tmp
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then scratch_base=/dev/shm; fi
+scratch="$(mktemp -d "$scratch_base/run_fuzz.XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
+
 findings="$build/fuzz-findings"
 failed=""
 for target in $targets; do
@@ -63,7 +70,7 @@ for target in $targets; do
   status=0
   # -timeout catches hangs and -rss_limit_mb runaway allocations; both count
   # as findings, like crashes and leaks.
-  "$build/fuzz/$target" "$corpus" \
+  TMPDIR="$scratch" "$build/fuzz/$target" "$corpus" \
     -dict="$dict" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$out/" -print_final_stats=1 >"$log" 2>&1 || status=$?
   rm -rf "$corpus"
