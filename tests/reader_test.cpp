@@ -373,6 +373,16 @@ TEST_F(Reader, OverlongLinesAreSkippedWhole) {
     EXPECT_EQ(std::string(model->groups->name), " " + std::string(500, 'n'));
 }
 
+TEST_F(Reader, NamesEndAtANulByte) {
+    using namespace std::string_literals;
+    const std::string obj = FIVE_VERTICES + "mtllib lib.mtl\ng \0a\nusemtl red\0x\nf 1 2 3\ng \0b\nf 1 3 4\n"s;
+    GlmModel* model = read(obj, {{"lib.mtl", "newmtl red\0y\n"s}});
+    EXPECT_EQ(warnings_, "");
+    EXPECT_EQ(groupNames(model), (std::vector<std::string>{" ", "default"}));
+    EXPECT_EQ(model->groups->numtriangles, 2u);
+    EXPECT_EQ(model->triangles[1].material, 1u);
+}
+
 // Fatal errors: message on standard error, exit status 1.
 
 struct FatalCase {

@@ -317,6 +317,11 @@ private:
     size_t length_;
 };
 
+// Names are kept as C strings, so a NUL byte in the file ends a name; the
+// lookups must use the same cut name, or two names that print alike would
+// count as different.
+std::string cString(std::string_view text) { return std::string(text.substr(0, text.find('\0'))); }
+
 // The name of an mtllib, usemtl or newmtl command: the second blank-separated
 // word of the rest of the line if there are two or more, otherwise the first,
 // and empty when the line holds none.
@@ -331,7 +336,7 @@ std::string nameRule(std::string_view rest) {
         if (i > start) words[found++] = rest.substr(start, i - start);
     }
     if (found == 0) return std::string();
-    return std::string(found >= 2 ? words[1] : words[0]);
+    return cString(found >= 2 ? words[1] : words[0]);
 }
 
 bool startsWith(std::string_view word, const char* prefix) {
@@ -601,7 +606,7 @@ GroupEntry* addGroup(ObjReader& reader, const std::string& name) {
 
 // The group name: the rest of the line after the g-word without its line
 // end, keeping the blank that separates it from the keyword.
-std::string groupName(Scanner& scanner) { return std::string(scanner.restOfLine()); }
+std::string groupName(Scanner& scanner) { return cString(scanner.restOfLine()); }
 
 void storeTriangle(ObjReader& reader, const Corner& a, const Corner& b, const Corner& c) {
     GlmModel* model = reader.model;
