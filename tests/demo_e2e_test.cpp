@@ -57,7 +57,7 @@ void expectInOrder(const std::string& out, const std::vector<std::string>& lines
 // sends keys; killed at the end if it is still running.
 class RunningDemo {
 public:
-    RunningDemo(const TempDir& dir, const std::vector<std::string>& options) {
+    RunningDemo(const TempDir& dir, const std::vector<std::string>& options, const std::string& display) {
         int outPipe[2], errPipe[2];
         if (pipe(outPipe) != 0 || pipe(errPipe) != 0) std::abort();
         pid_ = fork();
@@ -69,6 +69,7 @@ public:
             close(outPipe[0]);
             close(errPipe[0]);
             if (chdir(dir.path().c_str()) != 0) _exit(127);
+            setenv("DISPLAY", display.c_str(), 1);
             std::vector<std::string> args = {DEMO_EXECUTABLE};
             args.insert(args.end(), options.begin(), options.end());
             std::vector<char*> argv;
@@ -146,6 +147,64 @@ private:
     bool ended_ = false;
 };
 
+// An X server of the test's own. Key events go to a window found by its title,
+// and other tests may run demos with the same title on the shared display at
+// the same time; on a private server the only such window is this test's.
+// SHADOW_E2E_DISPLAY_NUMBER names the one number to use; otherwise the first
+// free one from 150 is taken.
+class PrivateXServer {
+public:
+    PrivateXServer() {
+        const char* chosen = std::getenv("SHADOW_E2E_DISPLAY_NUMBER");
+        int number = chosen != nullptr ? std::atoi(chosen) : 150;
+        const int attempts = chosen != nullptr ? 1 : 20;
+        for (int attempt = 0; attempt < attempts && pid_ < 0; ++attempt, ++number) {
+            const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+            if (access(lock.c_str(), F_OK) == 0 || access(socket.c_str(), F_OK) == 0) continue;
+            const std::string name = ":" + std::to_string(number);
+            const pid_t pid = fork();
+            if (pid == 0) {
+                const int devNull = open("/dev/null", O_RDWR);
+                dup2(devNull, STDIN_FILENO);
+                dup2(devNull, STDOUT_FILENO);
+                dup2(devNull, STDERR_FILENO);
+                execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                       static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            // Ready once its socket exists; a server that ended lost the number to another.
+            for (int wait = 0; wait < 100; ++wait) {
+                if (waitpid(pid, nullptr, WNOHANG) == pid) break;
+                if (access(socket.c_str(), F_OK) == 0) {
+                    pid_ = pid;
+                    display_ = name;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            if (pid_ < 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    }
+    ~PrivateXServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
 std::string commandOutput(const std::string& command) {
     std::string result;
     FILE* pipe = popen(command.c_str(), "r");
@@ -156,44 +215,51 @@ std::string commandOutput(const std::string& command) {
     return result;
 }
 
-// The demo's window. Other tests may run demos on the same display at the same
-// time; once ours exists, a single window with the title can only be ours.
-std::string findDemoWindow() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+// The demo's window on `display`.
+std::string findDemoWindow(const std::string& display) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
-        const std::string found = commandOutput(std::string("xdotool search --name '^") + kWindowTitle + "$' 2>/dev/null");
+        const std::string found = commandOutput("DISPLAY=" + display + " xdotool search --name '^" + kWindowTitle +
+                                                "$' 2>/dev/null");
         if (!found.empty() && found.find('\n') == found.size() - 1) return found.substr(0, found.size() - 1);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     return "";
 }
 
-// Sends a key event; false when xdotool fails (the window has gone, for one).
-bool xdotool(const std::string& action, const std::string& window, const std::string& key) {
-    const std::string command = "xdotool " + action + " --window " + window + " " + key + " 2>/dev/null";
-    return std::system(command.c_str()) == 0;
-}
+// A window on a display, and the key events sent to it.
+struct DemoWindow {
+    std::string display;
+    std::string id;
 
-// Keys are read once per idle callback: a held key must outlast a frame or two.
-// The release may find the window gone once the key has ended the demo.
-void holdKey(const std::string& window, const std::string& key) {
-    ASSERT_TRUE(xdotool("keydown", window, key)) << key;
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    xdotool("keyup", window, key);
-}
+    // Sends a key event; false when xdotool fails (the window has gone, for one).
+    bool send(const std::string& action, const std::string& key) const {
+        const std::string command =
+            "DISPLAY=" + display + " xdotool " + action + " --window " + id + " " + key + " 2>/dev/null";
+        return std::system(command.c_str()) == 0;
+    }
+
+    // Keys are read once per idle callback: a held key must outlast a frame or
+    // two. The release may find the window gone once the key has ended the demo.
+    void hold(const std::string& key) const {
+        ASSERT_TRUE(send("keydown", key)) << key;
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        send("keyup", key);
+    }
+};
 
 // A digest of the window's pixels as the X server holds them, through libX11
 // loaded at run time.
 class WindowPixels {
 public:
-    WindowPixels() {
+    explicit WindowPixels(const std::string& displayName) {
         library_ = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
         if (library_ == nullptr) return;
         open_ = reinterpret_cast<Display* (*)(const char*)>(dlsym(library_, "XOpenDisplay"));
         close_ = reinterpret_cast<int (*)(Display*)>(dlsym(library_, "XCloseDisplay"));
         getImage_ = reinterpret_cast<XImage* (*)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int)>(
             dlsym(library_, "XGetImage"));
-        if (open_ != nullptr) display_ = open_(nullptr);
+        if (open_ != nullptr) display_ = open_(displayName.c_str());
     }
     ~WindowPixels() {
         if (display_ != nullptr) close_(display_);
@@ -266,38 +332,40 @@ TEST(DemoEndToEnd, StartsUpInOrderAndRendersFramesWithoutGlErrors) {
 
 TEST(DemoEndToEnd, AnswersKeysSentToItsWindow) {
     ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is needed to send key events";
+    PrivateXServer server;
+    ASSERT_FALSE(server.display().empty()) << "no private X server could be started";
     TempDir dir;
     writeFixtures(dir);
     // A held scene time keeps both cameras still, so only the keys change the image.
-    RunningDemo demo(dir, {"--scene-time", "0.5"});
+    RunningDemo demo(dir, {"--scene-time", "0.5"}, server.display());
     ASSERT_TRUE(demo.waitForOutput("created frame buffer object (FBO)\n")) << demo.out << demo.err;
-    const std::string window = findDemoWindow();
-    ASSERT_FALSE(window.empty()) << "no single window named \"" << kWindowTitle << "\"";
+    const DemoWindow window{server.display(), findDemoWindow(server.display())};
+    ASSERT_FALSE(window.id.empty()) << "no window named \"" << kWindowTitle << "\"";
 
-    WindowPixels pixels;
+    WindowPixels pixels(server.display());
     ASSERT_TRUE(pixels.ready()) << "libX11 could not open the display";
     // The path view of the fixture shows the lit floor; wait for it to settle.
-    const uint64_t onPath = pixels.waitFor(window, [&](uint64_t d) { return d != 0 && d == pixels.digest(window); });
+    const uint64_t onPath =
+        pixels.waitFor(window.id, [&](uint64_t d) { return d != 0 && d == pixels.digest(window.id); });
     ASSERT_NE(onPath, 0u) << "the window never showed a lit frame";
 
     // Space leaves the path: the view jumps to the free camera, which looks at
     // the floor edge-on and at the unlit side of the box.
-    ASSERT_TRUE(xdotool("key", window, "space"));
-    const uint64_t free = pixels.waitFor(window, [&](uint64_t d) { return d != onPath; });
-    EXPECT_NE(free, onPath);
+    ASSERT_TRUE(window.send("key", "space"));
+    EXPECT_NE(pixels.waitFor(window.id, [&](uint64_t d) { return d != onPath; }), onPath);
     // Space again returns to the path, which has not moved.
-    ASSERT_TRUE(xdotool("key", window, "space"));
-    EXPECT_EQ(pixels.waitFor(window, [&](uint64_t d) { return d == onPath; }), onPath);
+    ASSERT_TRUE(window.send("key", "space"));
+    EXPECT_EQ(pixels.waitFor(window.id, [&](uint64_t d) { return d == onPath; }), onPath);
 
     // c prints the free camera at its start pose, at the press.
     size_t printed = demo.out.size();
-    ASSERT_TRUE(xdotool("key", window, "c"));
+    ASSERT_TRUE(window.send("key", "c"));
     ASSERT_TRUE(demo.waitForOutput(kFreeCameraAtStart, printed, 20)) << demo.out;
 
     // Held W moves the free camera forward along +z, even while the path is shown.
-    holdKey(window, "w");
+    window.hold("w");
     printed = demo.out.size();
-    ASSERT_TRUE(xdotool("key", window, "c"));
+    ASSERT_TRUE(window.send("key", "c"));
     ASSERT_TRUE(demo.waitForOutput("0.000000,1.000000,0.000000\n", printed, 20)) << demo.out;
     const std::string moved = demo.out.substr(printed);
     float x = 0, y = 0, z = 0;
@@ -306,7 +374,7 @@ TEST(DemoEndToEnd, AnswersKeysSentToItsWindow) {
     EXPECT_EQ(y, 0.0f);
     EXPECT_GT(z, -10.0f) << moved;
 
-    holdKey(window, "Escape");
+    window.hold("Escape");
     EXPECT_EQ(demo.waitForExit(), 1) << demo.out << demo.err;
     EXPECT_EQ(demo.out.find("GL Error"), std::string::npos) << demo.out;
 }
