@@ -466,3 +466,105 @@ TEST_F(Reader, FatalHandlerUnwindsWithoutLeakingThePartialModel) {
 }
 
 }  // namespace
+
+// Large files are read in two halves on two threads. Whatever the halves
+// hold and wherever the split falls, the model and the messages must be those
+// of one reading in order.
+namespace split {
+
+std::string describe(const GlmModel* m) {
+    std::string out;
+    auto add = [&out](const std::string& s) { out += s + "\n"; };
+    add("counts " + std::to_string(m->numvertices) + " " + std::to_string(m->numnormals) + " " +
+        std::to_string(m->numtexcoords) + " " + std::to_string(m->numtriangles) + " " + std::to_string(m->numgroups));
+    auto floats = [&](const char* what, const float* data, size_t n) {
+        std::string line = what;
+        for (size_t i = 0; data != nullptr && i < n; ++i) line += " " + std::to_string(data[i]);
+        add(line);
+    };
+    floats("v", m->vertices, 3 * (m->numvertices + size_t(1)));
+    floats("vn", m->normals, m->normals ? 3 * (m->numnormals + size_t(1)) : 0);
+    floats("vt", m->texcoords, m->texcoords ? 2 * (m->numtexcoords + size_t(1)) : 0);
+    for (uint32_t i = 0; i < m->numtriangles; ++i) {
+        const GlmTriangle& t = m->triangles[i];
+        std::string line = "t";
+        for (int k = 0; k < 3; ++k) {
+            line += " " + std::to_string(static_cast<int>(t.vindices[k])) + "/" +
+                    std::to_string(static_cast<int>(t.tindices[k])) + "/" + std::to_string(static_cast<int>(t.nindices[k]));
+        }
+        add(line + " m" + std::to_string(t.material) + " f" + std::to_string(t.findex));
+    }
+    for (const GlmGroup* g = m->groups; g != nullptr; g = g->next) {
+        std::string line = "g [" + std::string(g->name) + "] m" + std::to_string(g->material) + " :";
+        for (uint32_t i = 0; i < g->numtriangles; ++i) line += " " + std::to_string(g->triangles[i]);
+        add(line);
+    }
+    return out;
+}
+
+struct Reading {
+    std::string model;
+    std::string err;
+};
+
+Reading readWith(const std::string& path, size_t threshold) {
+    __glmSetReaderSplitThreshold(threshold);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    GlmModel* model = glmReadOBJ(path.c_str());
+    testing::internal::GetCapturedStdout();
+    Reading reading{describe(model), testing::internal::GetCapturedStderr()};
+    glmDelete(model);
+    __glmSetReaderSplitThreshold(size_t(4) << 20);
+    return reading;
+}
+
+// Lines that exercise what crosses the split: groups that continue, a usemtl
+// in effect, faces that continue on the next line, a group whose material
+// comes from a usemtl after its first face, names that repeat.
+const char* const BODY[] = {
+    "v 0 0 0", "v 1 0 0", "v 1 1 0", "v 0 1 0", "vt 0 0", "vt 1 1", "vn 0 0 1",
+    "usemtl red", "f 1/1/1 2/2/1 3/2/1", "g walls", "f 1 2 3 4", "v 2 2 2", "g crates",
+    "usemtl nothing", "f 1//1 2//1 5//1", "f 1 2", "3 4", "usemtl green", "g walls", "f 4 3 2",
+    "usemtl nothing", "g late", "f 1 2 3", "v 3 3 3", "usemtl red", "# comment", "g crates", "usemtl green",
+    "f 2 3 4 5 6",
+};
+
+}  // namespace split
+
+TEST_F(Reader, SplitReadingGivesTheModelAndMessagesOfOneReading) {
+    dir_.write("lib.mtl", "newmtl red\nKd 1 0 0\nnewmtl green\nKd 0 1 0\n");
+    std::string body;
+    for (const char* line : split::BODY) body += std::string(line) + "\n";
+    // Padding moved from before the body to after it sweeps the split, which
+    // falls just past the middle of the file, through every line of the body.
+    const size_t padLines = body.size() / 6 + 1;
+    for (size_t after = 0; after <= padLines; ++after) {
+        std::string obj = "mtllib lib.mtl\n";
+        for (size_t i = after; i < padLines; ++i) obj += "# pad\n";
+        obj += body;
+        for (size_t i = 0; i < after; ++i) obj += "# pad\n";
+        const std::string path = dir_.write("split.obj", obj);
+        const split::Reading whole = split::readWith(path, SIZE_MAX);
+        const split::Reading halves = split::readWith(path, 0);
+        ASSERT_EQ(halves.model, whole.model) << "padding after the body: " << after << " lines";
+        ASSERT_EQ(halves.err, whole.err) << "padding after the body: " << after << " lines";
+    }
+}
+
+TEST_F(Reader, SplitReadingHandsHalvesWithLibrariesOrErrorsBackToOneReading) {
+    const std::string body = "v 0 0 0\nv 1 0 0\nv 1 1 0\ng a\nf 1 2 3\n";
+    std::string obj;
+    for (int i = 0; i < 20; ++i) obj += body;
+    dir_.write("lib.mtl", "newmtl red\n");
+    const std::string withLibrary = dir_.write("library.obj", obj + "mtllib lib.mtl\nusemtl red\n" + obj);
+    EXPECT_EQ(split::readWith(withLibrary, 0).model, split::readWith(withLibrary, SIZE_MAX).model);
+
+    const std::string withError = dir_.write("error.obj", obj + obj + "vp 1\n");
+    const auto result = runInChild([&] {
+        __glmSetReaderSplitThreshold(0);
+        glmReadOBJ(withError.c_str());
+    });
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "GLM: Fatal Error: glmFirstPass(): Unknown token \"vp\".\n");
+}

@@ -82,4 +82,9 @@ typedef unsigned int (*GlmTextureLoader)(const char* filename, bool alpha, bool 
 void __glmSetTextureLoader(GlmTextureLoader loader);
 GlmTextureLoader __glmTextureLoader(void);
 
+/* Files of at least this many bytes are read in two halves on two threads
+ * (default 4 MB); tests lower it to cover the split on small files and raise
+ * it to read everything on one thread. */
+void __glmSetReaderSplitThreshold(size_t bytes);
+
 #endif /* GLM_GLM_INTERNAL_H */

@@ -7,10 +7,14 @@
 // line ends included (so a face may continue on the next line), and a
 // command's unused rest is skipped up to the line end.
 //
-// Both the counting pass and the filling pass run the same parsing code and
-// differ only in whether they store, so the two can never disagree about how
-// many vertices, triangles or group entries a file holds, whatever it puts on
-// one line; every store is checked against the counted room as well.
+// The OBJ file is read in one pass: arrays grow as they fill and are cut to
+// their exact size at the end, and usemtl names are resolved once every
+// material library the file names has been read, so a usemtl always refers
+// to the last library, wherever the mtllib lines stand. Messages come in the
+// order of a counting pass followed by a filling pass: library and texture
+// messages and the fatal errors of the file's words as they are met, then
+// one warning per unknown usemtl, then index validation. A material library
+// is small and is still read twice, counting its materials first.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -26,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -60,7 +65,7 @@ public:
         // that ends exactly on a page boundary is read instead.
         const long page = sysconf(_SC_PAGESIZE);
         if (S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size % page != 0) {
-            void* map = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            void* map = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
             if (map != MAP_FAILED) {
                 mapped_ = map;
                 size_ = static_cast<size_t>(info.st_size);
@@ -200,8 +205,7 @@ public:
     }
 
     // scanf("%f"): blanks, then a decimal or hexadecimal number, infinity or
-    // NaN, correctly rounded to float. On failure nothing is consumed. With
-    // value null the number is only passed over (the counting pass).
+    // NaN, correctly rounded to float. On failure nothing is consumed.
     bool number(float* value) {
         const char* q = p_;
         while (isSpace(*q)) ++q;
@@ -210,59 +214,23 @@ public:
         bool negative = false;
         if (*q == '-' || *q == '+') negative = *q++ == '-';
         const char* digits = q;
-        if (value == nullptr && !(q[0] == '0' && (q[1] == 'x' || q[1] == 'X'))) {
-            // Passing over: the same extent as below without the arithmetic.
-            const char* r = q;
-            while (isDigit(*r)) ++r;
-            bool any = r > q;
-            if (*r == '.') {
-                const char* fraction = ++r;
-                while (isDigit(*r)) ++r;
-                any = any || r > fraction;
-            }
-            if (any) {
-                if (*r == 'e' || *r == 'E') {
-                    const char* e = r + 1;
-                    if (*e == '+' || *e == '-') ++e;
-                    if (isDigit(*e)) {
-                        while (isDigit(*e)) ++e;
-                        r = e;
-                    }
-                }
-                p_ = r;
-                return true;
-            }
-        } else if (!(q[0] == '0' && (q[1] == 'x' || q[1] == 'X'))) {
+        if (!(q[0] == '0' && (q[1] == 'x' || q[1] == 'X'))) {
             // Decimal: digits, an optional fraction, an optional exponent.
+            // Up to 19 digits fit the mantissa exactly; longer numbers are
+            // converted from their text.
             uint64_t mantissa = 0;
-            int significant = 0;  // digits gathered into mantissa, leading zeros not counted
-            int exponent = 0;     // power of ten applied to mantissa
-            bool exact = true;    // mantissa holds every significant digit
             const char* r = q;
-            for (; isDigit(*r); ++r) {
-                if (significant < 19) {
-                    mantissa = mantissa * 10 + static_cast<uint64_t>(*r - '0');
-                    significant += mantissa != 0;
-                } else {
-                    ++exponent;
-                    exact = false;
-                }
-            }
-            bool any = r > q;
+            while (isDigit(*r)) mantissa = mantissa * 10 + static_cast<uint64_t>(*r++ - '0');
+            size_t count = static_cast<size_t>(r - q);
+            int exponent = 0;  // power of ten applied to mantissa
             if (*r == '.') {
                 const char* fraction = ++r;
-                for (; isDigit(*r); ++r) {
-                    if (significant < 19) {
-                        mantissa = mantissa * 10 + static_cast<uint64_t>(*r - '0');
-                        significant += mantissa != 0;
-                        --exponent;
-                    } else {
-                        exact = false;
-                    }
-                }
-                any = any || r > fraction;
+                while (isDigit(*r)) mantissa = mantissa * 10 + static_cast<uint64_t>(*r++ - '0');
+                exponent = -static_cast<int>(std::min<ptrdiff_t>(r - fraction, 1000000));
+                count += static_cast<size_t>(r - fraction);
             }
-            if (any) {
+            const bool exact = count <= 19;
+            if (count > 0) {
                 if (*r == 'e' || *r == 'E') {
                     const char* e = r + 1;
                     bool negativeExponent = false;
@@ -276,7 +244,7 @@ public:
                         r = e;
                     }
                 }
-                if (value != nullptr) *value = convert(digits, r, negative, mantissa, exponent, exact);
+                *value = convert(digits, r, negative, mantissa, exponent, exact);
                 p_ = r;
                 return true;
             }
@@ -288,7 +256,7 @@ public:
             char* stop = nullptr;
             const float parsed = std::strtof(copy.c_str(), &stop);
             if (stop == copy.c_str()) return false;
-            if (value != nullptr) *value = parsed;
+            *value = parsed;
             p_ = start + (stop - copy.c_str());
             return true;
         }
@@ -372,27 +340,43 @@ inline int readCorner(Scanner& scanner, Corner* corner) {
     return 3;
 }
 
+// A material named by usemtl before the library that defines it is known:
+// usemtl names are resolved once the whole file (and every library it names)
+// has been read, so they always refer to the last library, as a reader that
+// reads the libraries in a counting pass and the faces afterwards would see.
+constexpr uint32_t NO_USEMTL = 0xFFFFFFFFu;
+
 struct GroupEntry {
     GlmGroup* group;
-    uint32_t capacity;  // triangles counted for the group by the first pass
+    size_t capacity;                   // entries allotted in group->triangles
+    std::vector<uint32_t> candidates;  // usemtl ids the group's material may come from, in order
 };
 
-// Everything the two passes share.
+// The state of one read. Arrays grow as the file is read and are cut to
+// their exact size at the end.
 struct ObjReader {
     GlmModel* model = nullptr;
-    const char* path = nullptr;
 
-    // Counts of the first pass, then next free slots of the second.
-    uint64_t vertices = 0;
+    uint64_t vertices = 0;   // stored so far (the arrays are 1-based)
     uint64_t normals = 0;
     uint64_t texcoords = 0;
     uint64_t triangles = 0;
+    size_t vertexCapacity = 0;  // floats allotted
+    size_t normalCapacity = 0;
+    size_t texcoordCapacity = 0;
+    size_t triangleCapacity = 0;  // records allotted
 
     std::unordered_map<std::string, GroupEntry> groups;  // every group by name
     GroupEntry* group = nullptr;                            // the current group
-    uint32_t material = 0;                                  // the current material
-    std::unordered_map<std::string, uint32_t> materials;    // first material of each name
-    std::unordered_map<std::string, uint32_t> textures;     // texture of each file name
+    uint32_t usemtl = NO_USEMTL;                            // the current usemtl id
+    bool candidateNoted = false;  // the current group has seen the current usemtl id
+
+    std::unordered_map<std::string, uint32_t> usemtlIds;   // usemtl name -> id
+    std::vector<std::string> usemtlNames;                   // id -> name
+    std::vector<uint32_t> usemtlLines;                      // the id of every usemtl line, in order
+
+    std::unordered_map<std::string, uint32_t> materials;  // first material of each name (final table)
+    std::unordered_map<std::string, uint32_t> textures;   // texture of each file name
 };
 
 // Textures live in the model; this index spares a search per map_Kd line.
@@ -590,6 +574,8 @@ void glmReadMTL(ObjReader& reader, const char* name) {
     mtlPass(reader, file, path, model->materials, count);
 }
 
+// The material of a usemtl name: the first material of that name, or 0 with
+// a warning when the model has none of that name or no materials at all.
 uint32_t glmFindMaterial(ObjReader& reader, const std::string& name) {
     const auto found = reader.materials.find(name);
     if (found != reader.materials.end()) return found->second;
@@ -601,181 +587,241 @@ GroupEntry* addGroup(ObjReader& reader, const std::string& name) {
     auto found = reader.groups.find(name);
     if (found != reader.groups.end()) return &found->second;
     GlmGroup* group = __glmNewGroup(reader.model, name.c_str());
-    return &reader.groups.emplace(name, GroupEntry{group, 0}).first->second;
+    return &reader.groups.emplace(name, GroupEntry{group, 0, {}}).first->second;
 }
 
 // The group name: the rest of the line after the g-word without its line
 // end, keeping the blank that separates it from the keyword.
 std::string groupName(Scanner& scanner) { return cString(scanner.restOfLine()); }
 
-void storeTriangle(ObjReader& reader, const Corner& a, const Corner& b, const Corner& c) {
-    GlmModel* model = reader.model;
-    GroupEntry* entry = reader.group;
-    if (reader.triangles >= model->numtriangles || entry->group->numtriangles >= entry->capacity) return;
-    const uint32_t index = static_cast<uint32_t>(reader.triangles++);
-    GlmTriangle* triangle = &model->triangles[index];
-    const Corner* corners[3] = {&a, &b, &c};
-    for (int k = 0; k < 3; ++k) {
-        triangle->vindices[k] = static_cast<uint32_t>(corners[k]->v);
-        triangle->nindices[k] = static_cast<uint32_t>(corners[k]->n);
-        triangle->tindices[k] = static_cast<uint32_t>(corners[k]->t);
-    }
-    triangle->findex = GLM_NO_INDEX;
-    if (entry->group->material == 0) entry->group->material = reader.material;
-    triangle->material = reader.material;
-    entry->group->triangles[entry->group->numtriangles++] = index;
+// Large arrays are asked to be backed by huge pages: filling them then costs
+// a page fault per 2 MB instead of per 4 KB. The advice covers every page of
+// the allocation, so that its mapping stays one piece that the allocator can
+// still move with mremap when the array grows.
+void adviseHugePages(void* data, size_t bytes) {
+    if (bytes < (size_t(4) << 20)) return;
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(data) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes + page - 1) & ~(page - 1);
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
-// Reads the corners after the first in the face's form; the counting pass
-// counts the face's triangles, the filling pass stores them as a fan around
-// the first corner: corners a b c d e give (a b c), (a c d), (a d e). The
-// second and third corners are always taken, repeating the corner before them
-// where the file has fewer numbers; further corners end at the first read
-// that yields no number, so a face may continue on the next line.
-template <bool Fill, FaceForm Form>
-void readFaceCorners(ObjReader& reader, Scanner& scanner, Corner corner) {
+// Makes room for `needed` elements, doubling, so that filling is linear.
+template <typename T>
+void reserve(T** data, size_t* capacity, size_t needed) {
+    if (needed <= *capacity) return;
+    size_t grown = std::max<size_t>(*capacity * 2, 1024);
+    while (grown < needed) grown *= 2;
+    *data = static_cast<T*>(__glmRealloc(*data, grown * sizeof(T)));
+    *capacity = grown;
+    adviseHugePages(*data, grown * sizeof(T));
+}
+
+// Cuts an array to exactly `count` elements (at least one byte stays allotted).
+template <typename T>
+T* shrink(T* data, size_t count) {
+    return static_cast<T*>(__glmRealloc(data, count * sizeof(T)));
+}
+
+void noteCandidate(GroupEntry* entry, uint32_t usemtl) {
+    if (usemtl != NO_USEMTL && (entry->candidates.empty() || entry->candidates.back() != usemtl)) {
+        entry->candidates.push_back(usemtl);
+    }
+}
+
+uint32_t usemtlId(ObjReader& reader, std::string name) {
+    const auto found = reader.usemtlIds.find(name);
+    if (found != reader.usemtlIds.end()) return found->second;
+    const uint32_t id = static_cast<uint32_t>(reader.usemtlNames.size());
+    reader.usemtlIds.emplace(name, id);
+    reader.usemtlNames.push_back(std::move(name));
+    return id;
+}
+
+void fillTriangle(GlmTriangle* triangle, const Corner& a, const Corner& b, const Corner& c, uint32_t material) {
+    triangle->vindices[0] = static_cast<uint32_t>(a.v);
+    triangle->vindices[1] = static_cast<uint32_t>(b.v);
+    triangle->vindices[2] = static_cast<uint32_t>(c.v);
+    triangle->nindices[0] = static_cast<uint32_t>(a.n);
+    triangle->nindices[1] = static_cast<uint32_t>(b.n);
+    triangle->nindices[2] = static_cast<uint32_t>(c.n);
+    triangle->tindices[0] = static_cast<uint32_t>(a.t);
+    triangle->tindices[1] = static_cast<uint32_t>(b.t);
+    triangle->tindices[2] = static_cast<uint32_t>(c.t);
+    triangle->findex = GLM_NO_INDEX;
+    triangle->material = material;
+}
+
+// Where the parsed commands go when the file is read in order by the calling
+// thread: straight into the model.
+struct ModelSink {
+    ObjReader& reader;
+
+    float* vertex() { return slot(&reader.model->vertices, &reader.vertexCapacity, &reader.vertices, 3); }
+    float* normal() { return slot(&reader.model->normals, &reader.normalCapacity, &reader.normals, 3); }
+    float* texcoord() { return slot(&reader.model->texcoords, &reader.texcoordCapacity, &reader.texcoords, 2); }
+
+    void triangle(const Corner& a, const Corner& b, const Corner& c) {
+        GlmModel* model = reader.model;
+        reserve(&model->triangles, &reader.triangleCapacity, reader.triangles + 1);
+        const uint32_t index = static_cast<uint32_t>(reader.triangles++);
+        // The usemtl id is resolved to a material index at the end.
+        fillTriangle(&model->triangles[index], a, b, c, reader.usemtl);
+        GroupEntry* entry = reader.group;
+        GlmGroup* group = entry->group;
+        reserve(&group->triangles, &entry->capacity, static_cast<size_t>(group->numtriangles) + 1);
+        group->triangles[group->numtriangles++] = index;
+        if (!reader.candidateNoted) {
+            noteCandidate(entry, reader.usemtl);
+            reader.candidateNoted = true;
+        }
+    }
+
+    void group(std::string name) {
+        reader.group = addGroup(reader, name);
+        reader.candidateNoted = false;
+    }
+
+    void usemtl(std::string name) {
+        reader.usemtl = usemtlId(reader, std::move(name));
+        reader.usemtlLines.push_back(reader.usemtl);
+        reader.candidateNoted = false;
+        // A group that already has faces takes the material selected while
+        // it is current, if it has none yet.
+        if (reader.group->group->numtriangles > 0) noteCandidate(reader.group, reader.usemtl);
+    }
+
+    bool mtllib(std::string_view rest) {
+        GlmModel* model = reader.model;
+        const std::string name = nameRule(rest);
+        char* stripped = __glmStrStrip(name.c_str());
+        if (stripped == nullptr) {
+            __glmWarning("glmReadOBJ: mtllib without a file name ignored");
+            return true;
+        }
+        std::free(model->mtllibname);
+        model->mtllibname = stripped;
+        glmReadMTL(reader, stripped);
+        return true;
+    }
+
+    bool unknownToken(std::string_view word) {
+        __glmFatalError("glmFirstPass(): Unknown token \"%s\".", messageWord(word).c_str());
+    }
+    bool badWord(std::string_view word, const char* expected) {
+        __glmFatalError("glmReadOBJ: Got \"%s\" instead of \"%s\"", messageWord(word).c_str(), expected);
+    }
+
+private:
+    // The next slot of a 1-based coordinate array, zeroed so that numbers a
+    // line lacks read as 0.
+    static float* slot(float** data, size_t* capacity, uint64_t* stored, int count) {
+        reserve(data, capacity, (*stored + 2) * static_cast<size_t>(count));
+        float* next = *data + (*stored + 1) * static_cast<size_t>(count);
+        ++*stored;
+        for (int i = 0; i < count; ++i) next[i] = 0.0f;
+        return next;
+    }
+};
+
+// Reads the corners after the first in the face's form and stores the face
+// as a fan around its first corner: corners a b c d e give (a b c), (a c d),
+// (a d e). The second and third corners are always taken, repeating the
+// corner before them where the file has fewer numbers; further corners end at
+// the first read that yields no number, so a face may continue on the next line.
+template <FaceForm Form, class Sink>
+void readFaceCorners(Sink& sink, Scanner& scanner, Corner corner) {
     const Corner c0 = corner;
     readCorner<Form>(scanner, &corner);
     Corner c1 = corner;
     readCorner<Form>(scanner, &corner);
     Corner c2 = corner;
-    uint64_t faceTriangles = 1;
-    if (Fill) storeTriangle(reader, c0, c1, c2);
+    sink.triangle(c0, c1, c2);
     while (readCorner<Form>(scanner, &corner) > 0) {
-        ++faceTriangles;
-        if (Fill) {
-            c1 = c2;
-            c2 = corner;
-            storeTriangle(reader, c0, c1, c2);
-        }
-    }
-    if (!Fill) {
-        reader.triangles += faceTriangles;
-        reader.group->capacity += static_cast<uint32_t>(faceTriangles);
+        c1 = c2;
+        c2 = corner;
+        sink.triangle(c0, c1, c2);
     }
 }
 
 // The first corner word decides the form of the whole face: "v//n" when it
 // holds "//", else "v/t/n" when it reads as three numbers, "v/t" as two, and
 // "v" otherwise. Missing values of the first corner are 0.
-template <bool Fill>
-void readFace(ObjReader& reader, Scanner& scanner) {
-    const WordBuffer first(scanner.word());
-    Scanner probe = first.scanner();
+template <class Sink>
+void readFace(Sink& sink, Scanner& scanner, std::string_view word) {
+    // A word is followed by a blank or the end of the text, so it can be read
+    // in place; an overlong one is cut to the word buffer's length first.
+    WordBuffer cut(word.size() > WORD_LIMIT ? word : std::string_view());
+    if (word.size() > WORD_LIMIT) word = std::string_view(cut.text(), WORD_LIMIT);
+    Scanner probe(word.data(), word.data() + word.size());
     Corner corner = {0, 0, 0};
-    if (std::strstr(first.text(), "//") != nullptr) {
+    if (word.find("//") != std::string_view::npos) {
         readCorner<FaceForm::VertexNormal>(probe, &corner);
         corner.t = -1;
-        readFaceCorners<Fill, FaceForm::VertexNormal>(reader, scanner, corner);
+        readFaceCorners<FaceForm::VertexNormal>(sink, scanner, corner);
         return;
     }
     // The longest form read once tells all three apart: "%d/%d" reads the
     // same two numbers that "%d/%d/%d" reads first.
     switch (readCorner<FaceForm::VertexTexcoordNormal>(probe, &corner)) {
     case 3:
-        readFaceCorners<Fill, FaceForm::VertexTexcoordNormal>(reader, scanner, corner);
+        readFaceCorners<FaceForm::VertexTexcoordNormal>(sink, scanner, corner);
         break;
     case 2:
         corner.n = -1;
-        readFaceCorners<Fill, FaceForm::VertexTexcoord>(reader, scanner, corner);
+        readFaceCorners<FaceForm::VertexTexcoord>(sink, scanner, corner);
         break;
     default:
         corner.t = corner.n = -1;
-        readFaceCorners<Fill, FaceForm::Vertex>(reader, scanner, corner);
+        readFaceCorners<FaceForm::Vertex>(sink, scanner, corner);
         break;
     }
 }
 
-// Reads up to count numbers into target; with target null only passes over them.
-void readCoordinates(Scanner& scanner, float* target, int count) {
+void readCoordinates(Scanner& scanner, float* slot, int count) {
     for (int i = 0; i < count; ++i) {
-        if (!scanner.number(target != nullptr ? &target[i] : nullptr)) return;
+        if (!scanner.number(&slot[i])) return;
     }
 }
 
-// One pass over the OBJ file. Both passes parse alike; see the file comment.
-template <bool Fill>
-void objPass(ObjReader& reader, const FileContents& file) {
-    GlmModel* model = reader.model;
-    Scanner scanner(file.begin(), file.end());
-    // The filling pass stores past the counted room nowhere: such numbers go here.
-    float scratch[3];
-    float* const passOver = Fill ? scratch : nullptr;
+// Reads OBJ words until the end of the text. Each word is acted on by its
+// first character; to skip is to pass over the rest of the line. Returns
+// false when the sink asked to stop.
+template <class Sink>
+bool readObj(Sink& sink, Scanner& scanner) {
     for (;;) {
         const std::string_view word = scanner.word();
-        if (word.empty()) break;
+        if (word.empty()) return true;
         switch (word[0]) {
         case 'v':
             if (word.size() == 1) {
-                float* slot = passOver;
-                if (Fill) {
-                    if (reader.vertices < model->numvertices) slot = &model->vertices[3 * ++reader.vertices];
-                } else {
-                    ++reader.vertices;
-                }
-                readCoordinates(scanner, slot, 3);
+                readCoordinates(scanner, sink.vertex(), 3);
             } else if (word[1] == 'n') {
-                float* slot = passOver;
-                if (Fill) {
-                    if (reader.normals < model->numnormals) slot = &model->normals[3 * ++reader.normals];
-                } else {
-                    ++reader.normals;
-                }
-                readCoordinates(scanner, slot, 3);
+                readCoordinates(scanner, sink.normal(), 3);
             } else if (word[1] == 't') {
-                float* slot = passOver;
-                if (Fill) {
-                    if (reader.texcoords < model->numtexcoords) slot = &model->texcoords[2 * ++reader.texcoords];
-                } else {
-                    ++reader.texcoords;
-                }
-                readCoordinates(scanner, slot, 2);
-            } else {
-                __glmFatalError("glmFirstPass(): Unknown token \"%s\".", messageWord(word).c_str());
+                readCoordinates(scanner, sink.texcoord(), 2);
+            } else if (!sink.unknownToken(word)) {
+                return false;
             }
             break;
         case 'f':
-            readFace<Fill>(reader, scanner);
+            readFace(sink, scanner, scanner.word());
             break;
-        case 'g': {
-            const std::string name = groupName(scanner);
-            if (Fill) {
-                const auto found = reader.groups.find(name);
-                // The first pass created every group; the fallback is never taken.
-                reader.group = found != reader.groups.end() ? &found->second : &reader.groups.at("default");
-            } else {
-                reader.group = addGroup(reader, name);
-            }
+        case 'g':
+            sink.group(groupName(scanner));
             break;
-        }
         case 'm':
             if (!startsWith(word, "mtllib")) {
-                __glmFatalError("glmReadOBJ: Got \"%s\" instead of \"mtllib\"", messageWord(word).c_str());
-            }
-            if (Fill) {
-                scanner.skipLine();
-            } else {
-                const std::string name = nameRule(scanner.restOfLine());
-                char* stripped = __glmStrStrip(name.c_str());
-                if (stripped == nullptr) {
-                    __glmWarning("glmReadOBJ: mtllib without a file name ignored");
-                    break;
-                }
-                std::free(model->mtllibname);
-                model->mtllibname = stripped;
-                glmReadMTL(reader, stripped);
+                if (!sink.badWord(word, "mtllib")) return false;
+            } else if (!sink.mtllib(scanner.restOfLine())) {
+                return false;
             }
             break;
         case 'u':
             if (!startsWith(word, "usemtl")) {
-                __glmFatalError("glmReadOBJ: Got \"%s\" instead of \"usemtl\"", messageWord(word).c_str());
-            }
-            if (Fill) {
-                reader.material = glmFindMaterial(reader, nameRule(scanner.restOfLine()));
-                GlmGroup* group = reader.group->group;
-                if (group->material == 0 && group->numtriangles > 0) group->material = reader.material;
+                if (!sink.badWord(word, "usemtl")) return false;
             } else {
-                scanner.skipLine();
+                sink.usemtl(nameRule(scanner.restOfLine()));
             }
             break;
         default:
@@ -785,9 +831,313 @@ void objPass(ObjReader& reader, const FileContents& file) {
     }
 }
 
+// The second half of a large file is read by a second thread into a part of
+// its own, which is appended to the model once the first half is read. The
+// part cannot know the group and usemtl in effect where it starts, so it
+// records them as "inherited" and the merge fills them in. Anything with an
+// effect outside the part (a material library, a message) makes the part
+// give up; the calling thread then reads that half itself, in order.
+constexpr uint32_t INHERITED_USEMTL = 0xFFFFFFFEu;
+
+struct PartCandidate {
+    uint32_t usemtl;       // part-local usemtl id, or INHERITED_USEMTL
+    bool needsTriangles;   // counts only if the group had triangles before the part
+};
+
+struct PartGroup {
+    std::string name;                       // unused for the inherited group (entry 0)
+    std::vector<uint32_t> triangles;        // part-local triangle indices
+    std::vector<PartCandidate> candidates;  // in order
+};
+
+struct Part {
+    bool complete = false;
+    float* vertices = nullptr;  // 0-based, 3 floats each
+    float* normals = nullptr;
+    float* texcoords = nullptr;
+    GlmTriangle* triangles = nullptr;  // material: part-local usemtl id, INHERITED_USEMTL or NO_USEMTL
+    uint64_t numVertices = 0, numNormals = 0, numTexcoords = 0, numTriangles = 0;
+    size_t vertexCapacity = 0, normalCapacity = 0, texcoordCapacity = 0, triangleCapacity = 0;
+
+    std::vector<PartGroup> groups;  // entry 0: the group in effect where the part starts
+    std::unordered_map<std::string, uint32_t> groupIndex;
+    uint32_t group = 0;
+    uint32_t usemtl = INHERITED_USEMTL;
+    bool candidateNoted = false;
+    std::vector<std::string> usemtlNames;
+    std::unordered_map<std::string, uint32_t> usemtlIds;
+    std::vector<uint32_t> usemtlLines;
+
+    Part() { groups.emplace_back(); }
+    ~Part() {
+        std::free(vertices);
+        std::free(normals);
+        std::free(texcoords);
+        std::free(triangles);
+    }
+};
+
+struct PartSink {
+    Part& part;
+
+    float* vertex() { return slot(&part.vertices, &part.vertexCapacity, &part.numVertices, 3); }
+    float* normal() { return slot(&part.normals, &part.normalCapacity, &part.numNormals, 3); }
+    float* texcoord() { return slot(&part.texcoords, &part.texcoordCapacity, &part.numTexcoords, 2); }
+
+    void triangle(const Corner& a, const Corner& b, const Corner& c) {
+        reserve(&part.triangles, &part.triangleCapacity, part.numTriangles + 1);
+        const uint32_t index = static_cast<uint32_t>(part.numTriangles++);
+        fillTriangle(&part.triangles[index], a, b, c, part.usemtl);
+        PartGroup& group = part.groups[part.group];
+        group.triangles.push_back(index);
+        if (!part.candidateNoted) {
+            note(group, part.usemtl, false);
+            part.candidateNoted = true;
+        }
+    }
+
+    void group(std::string name) {
+        const auto found = part.groupIndex.find(name);
+        if (found != part.groupIndex.end()) {
+            part.group = found->second;
+        } else {
+            part.group = static_cast<uint32_t>(part.groups.size());
+            part.groupIndex.emplace(name, part.group);
+            part.groups.emplace_back();
+            part.groups.back().name = std::move(name);
+        }
+        part.candidateNoted = false;
+    }
+
+    void usemtl(std::string name) {
+        const auto found = part.usemtlIds.find(name);
+        if (found != part.usemtlIds.end()) {
+            part.usemtl = found->second;
+        } else {
+            part.usemtl = static_cast<uint32_t>(part.usemtlNames.size());
+            part.usemtlIds.emplace(name, part.usemtl);
+            part.usemtlNames.push_back(std::move(name));
+        }
+        part.usemtlLines.push_back(part.usemtl);
+        part.candidateNoted = false;
+        PartGroup& group = part.groups[part.group];
+        note(group, part.usemtl, group.triangles.empty());
+    }
+
+    bool mtllib(std::string_view) { return false; }
+    bool unknownToken(std::string_view) { return false; }
+    bool badWord(std::string_view, const char*) { return false; }
+
+private:
+    static void note(PartGroup& group, uint32_t usemtl, bool needsTriangles) {
+        if (usemtl == NO_USEMTL) return;
+        if (!group.candidates.empty() && group.candidates.back().usemtl == usemtl &&
+            !group.candidates.back().needsTriangles) {
+            return;
+        }
+        group.candidates.push_back({usemtl, needsTriangles});
+    }
+
+    static float* slot(float** data, size_t* capacity, uint64_t* stored, int count) {
+        reserve(data, capacity, (*stored + 1) * static_cast<size_t>(count));
+        float* next = *data + *stored * static_cast<size_t>(count);
+        ++*stored;
+        for (int i = 0; i < count; ++i) next[i] = 0.0f;
+        return next;
+    }
+};
+
+void readPart(Part* part, const char* begin, const char* end) {
+    PartSink sink{*part};
+    Scanner scanner(begin, end);
+    part->complete = readObj(sink, scanner);
+}
+
+// Files smaller than this are read by one thread.
+size_t parallelThreshold = size_t(4) << 20;
+
+// A place to split the file: the start of a line that begins with 'v', past
+// the middle. Whatever the first half ends with, a reader that went on would
+// stop there too: numbers and corners cannot start with 'v', and the rest-of-
+// line commands end before it. The one exception, a face whose first corner
+// word would be taken from the next line, is excluded. Null: no split.
+const char* findSplit(const char* begin, const char* end) {
+    const size_t size = static_cast<size_t>(end - begin);
+    if (size < parallelThreshold || size < 2) return nullptr;
+    const char* p = begin + size / 2;
+    for (;;) {
+        p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        if (p == nullptr || p + 1 >= end) return nullptr;
+        ++p;
+        if (*p != 'v') continue;
+        // The last word before the split must not be a face keyword.
+        const char* q = p;
+        while (q > begin && isSpace(q[-1])) --q;
+        const char* wordStart = q;
+        while (wordStart > begin && !isSpace(wordStart[-1])) --wordStart;
+        if (wordStart < q && *wordStart == 'f') continue;
+        return p;
+    }
+}
+
+// Appends a part read by the second thread to the model, as if the calling
+// thread had read it after the first half.
+void mergePart(ObjReader& reader, Part& part) {
+    GlmModel* model = reader.model;
+    auto append = [](float** data, size_t* capacity, uint64_t* stored, const float* more, uint64_t count, int width) {
+        if (count == 0) return;
+        reserve(data, capacity, (*stored + 1 + count) * static_cast<size_t>(width));
+        std::memcpy(*data + (*stored + 1) * static_cast<size_t>(width), more,
+                    count * static_cast<size_t>(width) * sizeof(float));
+        *stored += count;
+    };
+    append(&model->vertices, &reader.vertexCapacity, &reader.vertices, part.vertices, part.numVertices, 3);
+    append(&model->normals, &reader.normalCapacity, &reader.normals, part.normals, part.numNormals, 3);
+    append(&model->texcoords, &reader.texcoordCapacity, &reader.texcoords, part.texcoords, part.numTexcoords, 2);
+
+    // Part-local usemtl ids to the reader's.
+    const uint32_t inherited = reader.usemtl;
+    std::vector<uint32_t> ids;
+    ids.reserve(part.usemtlNames.size());
+    for (std::string& name : part.usemtlNames) ids.push_back(usemtlId(reader, std::move(name)));
+    auto global = [&](uint32_t id) {
+        return id == INHERITED_USEMTL ? inherited : id == NO_USEMTL ? NO_USEMTL : ids[id];
+    };
+
+    const uint64_t offset = reader.triangles;
+    reserve(&model->triangles, &reader.triangleCapacity, reader.triangles + part.numTriangles);
+    for (uint64_t i = 0; i < part.numTriangles; ++i) {
+        GlmTriangle& triangle = model->triangles[offset + i];
+        triangle = part.triangles[i];
+        triangle.material = global(triangle.material);
+    }
+    reader.triangles += part.numTriangles;
+
+    // Groups in the order the part met them, the inherited one first; a name
+    // new to the model is created now, in that order, as the reader would have.
+    GroupEntry* current = reader.group;
+    for (size_t g = 0; g < part.groups.size(); ++g) {
+        PartGroup& partGroup = part.groups[g];
+        GroupEntry* entry = g == 0 ? reader.group : addGroup(reader, partGroup.name);
+        if (g == part.group) current = entry;
+        GlmGroup* group = entry->group;
+        const bool hadTriangles = group->numtriangles > 0;
+        for (const PartCandidate& candidate : partGroup.candidates) {
+            if (!candidate.needsTriangles || hadTriangles) noteCandidate(entry, global(candidate.usemtl));
+        }
+        reserve(&group->triangles, &entry->capacity, group->numtriangles + partGroup.triangles.size());
+        for (const uint32_t index : partGroup.triangles) {
+            group->triangles[group->numtriangles++] = static_cast<uint32_t>(offset + index);
+        }
+    }
+    for (const uint32_t id : part.usemtlLines) reader.usemtlLines.push_back(global(id));
+    reader.group = current;
+    reader.usemtl = global(part.usemtl);
+    reader.candidateNoted = false;
+}
+
+// Joins the second thread however the calling thread leaves (a fatal-error
+// handler may unwind it).
+struct Joiner {
+    std::thread thread;
+    ~Joiner() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
+// Reads the whole OBJ file into the model: large files in two halves, the
+// second on another thread, with the same outcome as one reading in order.
+void readObjFile(ObjReader& reader, const FileContents& file) {
+    ModelSink sink{reader};
+    const char* split = findSplit(file.begin(), file.end());
+    if (split == nullptr) {
+        Scanner scanner(file.begin(), file.end());
+        readObj(sink, scanner);
+        return;
+    }
+    Part part;
+    Joiner joiner{std::thread(readPart, &part, split, file.end())};
+    Scanner first(file.begin(), split);
+    readObj(sink, first);
+    joiner.thread.join();
+    if (part.complete) {
+        mergePart(reader, part);
+    } else {
+        Scanner second(split, file.end());
+        readObj(sink, second);
+    }
+}
+
+// Resolves every usemtl against the final material table, warning once per
+// usemtl line in file order, and gives triangles and groups their materials.
+void resolveMaterials(ObjReader& reader) {
+    GlmModel* model = reader.model;
+    for (uint32_t i = model->nummaterials; i-- > 0;) {
+        reader.materials[model->materials[i].name] = i;  // descending, so the first of a name wins
+    }
+    std::vector<uint32_t> materialOf(reader.usemtlNames.size());
+    for (uint32_t id = 0; id < materialOf.size(); ++id) {
+        const auto found = reader.materials.find(reader.usemtlNames[id]);
+        materialOf[id] = found != reader.materials.end() ? found->second : 0;
+    }
+    for (const uint32_t id : reader.usemtlLines) glmFindMaterial(reader, reader.usemtlNames[id]);
+
+    for (uint32_t i = 0; i < model->numtriangles; ++i) {
+        uint32_t& material = model->triangles[i].material;
+        material = material == NO_USEMTL ? 0 : materialOf[material];
+    }
+    for (auto& named : reader.groups) {
+        for (const uint32_t id : named.second.candidates) {
+            if (materialOf[id] != 0) {
+                named.second.group->material = materialOf[id];
+                break;
+            }
+        }
+    }
+}
+
 void checkCount(uint64_t count, const char* what) {
     // Arrays hold count + 1 entries addressed by 32-bit indices.
-    if (count >= UINT32_MAX) __glmFatalError("glmReadOBJ: too many %s (%llu)", what, static_cast<unsigned long long>(count));
+    if (count >= UINT32_MAX) {
+        __glmFatalError("glmReadOBJ: too many %s (%llu)", what, static_cast<unsigned long long>(count));
+    }
+}
+
+// Cuts the arrays to their exact sizes; entry 0 of the 1-based arrays is zeroed.
+void finishArrays(ObjReader& reader) {
+    GlmModel* model = reader.model;
+    checkCount(reader.vertices, "vertices");
+    checkCount(reader.normals, "normals");
+    checkCount(reader.texcoords, "texture coordinates");
+    checkCount(reader.triangles, "triangles");
+    model->numvertices = static_cast<uint32_t>(reader.vertices);
+    model->numnormals = static_cast<uint32_t>(reader.normals);
+    model->numtexcoords = static_cast<uint32_t>(reader.texcoords);
+    model->numtriangles = static_cast<uint32_t>(reader.triangles);
+
+    // The vertex array exists even without vertices.
+    reserve(&model->vertices, &reader.vertexCapacity, 3);
+    model->vertices = shrink(model->vertices, 3 * (static_cast<size_t>(model->numvertices) + 1));
+    model->vertices[0] = model->vertices[1] = model->vertices[2] = 0.0f;
+    if (model->numnormals == 0) {
+        std::free(model->normals);
+        model->normals = nullptr;
+    } else {
+        model->normals = shrink(model->normals, 3 * (static_cast<size_t>(model->numnormals) + 1));
+        model->normals[0] = model->normals[1] = model->normals[2] = 0.0f;
+    }
+    if (model->numtexcoords == 0) {
+        std::free(model->texcoords);
+        model->texcoords = nullptr;
+    } else {
+        model->texcoords = shrink(model->texcoords, 2 * (static_cast<size_t>(model->numtexcoords) + 1));
+        model->texcoords[0] = model->texcoords[1] = 0.0f;
+    }
+    model->triangles = shrink(model->triangles, model->numtriangles);
+    for (auto& named : reader.groups) {
+        GlmGroup* group = named.second.group;
+        group->triangles = shrink(group->triangles, group->numtriangles);
+    }
 }
 
 void validate(const GlmModel* model) {
@@ -818,6 +1168,8 @@ struct ModelGuard {
 
 }  // namespace
 
+void __glmSetReaderSplitThreshold(size_t bytes) { parallelThreshold = bytes; }
+
 GlmModel* glmReadOBJ(const char* filename) {
     assert(filename);
     FileContents file;
@@ -832,44 +1184,10 @@ GlmModel* glmReadOBJ(const char* filename) {
 
     ObjReader reader;
     reader.model = model;
-    reader.path = filename;
     reader.group = addGroup(reader, "default");
-
-    objPass<false>(reader, file);
-    checkCount(reader.vertices, "vertices");
-    checkCount(reader.normals, "normals");
-    checkCount(reader.texcoords, "texture coordinates");
-    checkCount(reader.triangles, "triangles");
-    model->numvertices = static_cast<uint32_t>(reader.vertices);
-    model->numnormals = static_cast<uint32_t>(reader.normals);
-    model->numtexcoords = static_cast<uint32_t>(reader.texcoords);
-    model->numtriangles = static_cast<uint32_t>(reader.triangles);
-    for (auto& named : reader.groups) {
-        GlmGroup* group = named.second.group;
-        group->triangles = static_cast<uint32_t*>(__glmMalloc(sizeof(uint32_t) * named.second.capacity));
-        group->numtriangles = 0;
-    }
-
-    model->vertices = static_cast<float*>(__glmCalloc(3 * (static_cast<size_t>(model->numvertices) + 1), sizeof(float)));
-    model->triangles = static_cast<GlmTriangle*>(__glmCalloc(model->numtriangles, sizeof(GlmTriangle)));
-    if (model->numnormals != 0) {
-        model->normals = static_cast<float*>(__glmCalloc(3 * (static_cast<size_t>(model->numnormals) + 1), sizeof(float)));
-    }
-    if (model->numtexcoords != 0) {
-        model->texcoords =
-            static_cast<float*>(__glmCalloc(2 * (static_cast<size_t>(model->numtexcoords) + 1), sizeof(float)));
-    }
-    for (uint32_t i = model->nummaterials; i-- > 0;) {
-        reader.materials[model->materials[i].name] = i;  // descending, so the first of a name wins
-    }
-
-    reader.vertices = reader.normals = reader.texcoords = reader.triangles = 0;
-    reader.group = &reader.groups.at("default");
-    reader.material = 0;
-    objPass<true>(reader, file);
-
-    // A triangle the filling pass could not store (never, since both passes
-    // parse alike) would keep zeroed indices and fail validation below.
+    readObjFile(reader, file);
+    finishArrays(reader);
+    resolveMaterials(reader);
     validate(model);
     glmFacetNormals(model);
 
