@@ -7,10 +7,11 @@
 // draw per material in each lit pass. Times are taken like the demo's
 // --benchmark (glFinish around every pass and the frame).
 //
-//   cd assets && frame_reference [--frames N] [--scene-time T] [--demo PATH]
+//   cd assets && frame_reference [--frames N] [--scene-time T] [--demo PATH [--rounds R]]
 //
-// With --demo, the demo is run afterwards with --benchmark and the same frame
-// count and scene time, and both results are printed side by side.
+// With --demo, the demo is run with --benchmark and the same frame count and
+// scene time, in R rounds (default 3) taken in turn with the reference's own,
+// and both results are printed side by side.
 #include <epoxy/gl.h>
 
 #include <GL/freeglut.h>
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/engine.h"
@@ -41,6 +43,7 @@ struct Settings {
     int frames = 200;
     double sceneTime = 0.0;
     const char* demo = nullptr;
+    int rounds = 3;
 };
 
 // One material's run of triangles in the lit passes' buffer.
@@ -55,6 +58,16 @@ struct Vertex {
     float position[3];
     float normal[3];
     float texcoord[2];
+    bool operator==(const Vertex& other) const { return std::memcmp(this, &other, sizeof(Vertex)) == 0; }
+};
+
+struct VertexHash {
+    size_t operator()(const Vertex& v) const {
+        uint64_t hash = 1469598103934665603ull;
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&v);
+        for (size_t i = 0; i < sizeof(Vertex); ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+        return static_cast<size_t>(hash);
+    }
 };
 
 enum Section { FRAME, DEPTH, LIT, SHADOW, SECTIONS };
@@ -67,6 +80,7 @@ double nowMs() {
 }
 
 GLuint litBuffer = 0;
+GLuint litIndices = 0;
 GLuint depthBuffer = 0;
 GLsizei depthOpaqueCount = 0;
 GLsizei depthTranslucentCount = 0;
@@ -110,15 +124,22 @@ void buildBuffers() {
     }
 
     // Opaque materials first, translucent ones after, as glmDraw's two passes.
+    // Corners that agree in everything share one vertex.
     std::vector<Vertex> lit;
+    std::vector<GLuint> indices;
+    std::unordered_map<Vertex, GLuint, VertexHash> known;
     std::vector<float> depthOpaque, depthTranslucent;
     for (int translucentRun = 0; translucentRun < 2; ++translucentRun) {
         for (uint32_t m = 0; m < materialCount; ++m) {
             const bool translucent = hasMaterials && isTranslucent(model->materials[m]);
             if (perMaterial[m].empty() || translucent != (translucentRun == 1)) continue;
-            batches.push_back({m, static_cast<GLint>(lit.size()), static_cast<GLsizei>(perMaterial[m].size()),
+            batches.push_back({m, static_cast<GLint>(indices.size()), static_cast<GLsizei>(perMaterial[m].size()),
                                translucent});
-            lit.insert(lit.end(), perMaterial[m].begin(), perMaterial[m].end());
+            for (const Vertex& v : perMaterial[m]) {
+                const auto inserted = known.emplace(v, static_cast<GLuint>(lit.size()));
+                if (inserted.second) lit.push_back(v);
+                indices.push_back(inserted.first->second);
+            }
             for (const Vertex& v : perMaterial[m]) {
                 (translucent ? depthTranslucent : depthOpaque).insert(
                     (translucent ? depthTranslucent : depthOpaque).end(), v.position, v.position + 3);
@@ -132,12 +153,18 @@ void buildBuffers() {
     glGenBuffers(1, &litBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, litBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lit.size() * sizeof(Vertex)), lit.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &litIndices);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, litIndices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)), indices.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glGenBuffers(1, &depthBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, depthBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(depthOpaque.size() * sizeof(float)), depthOpaque.data(),
                  GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    std::printf("reference: %zu triangles, %zu material batches\n", lit.size() / 3, batches.size());
+    std::printf("reference: %zu triangles, %zu vertices, %zu material batches\n", indices.size() / 3, lit.size(),
+                batches.size());
 }
 
 void loadMatrices(const float* projection, const float* modelview) {
@@ -161,6 +188,8 @@ void depthPass() {
     const Light* light = data->casterMotion->light;
     loadMatrices(light->projection, light->modelview);
 
+    // Untextured, the alpha test could discard nothing here.
+    glDisable(GL_ALPHA_TEST);
     glBindBuffer(GL_ARRAY_BUFFER, depthBuffer);
     glVertexPointer(3, GL_FLOAT, 0, nullptr);
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -172,6 +201,7 @@ void depthPass() {
     }
     glDisableClientState(GL_VERTEX_ARRAY);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glEnable(GL_ALPHA_TEST);
 
     glCullFace(GL_BACK);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -262,6 +292,7 @@ void litPass(GLint compare, bool casterOn) {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glDisable(GL_COLOR_MATERIAL);
     glBindBuffer(GL_ARRAY_BUFFER, litBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, litIndices);
     glVertexPointer(3, GL_FLOAT, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
     glNormalPointer(GL_FLOAT, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
     glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, texcoord)));
@@ -284,7 +315,8 @@ void litPass(GLint compare, bool casterOn) {
             glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m.shininess);
             glBindTexture(GL_TEXTURE_2D, m.map_diffuse >= 0 ? model->textures[m.map_diffuse].id : 0);
         }
-        glDrawArrays(GL_TRIANGLES, batch.first, batch.count);
+        glDrawElements(GL_TRIANGLES, batch.count, GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<size_t>(batch.first) * sizeof(GLuint)));
     }
     if (blending) {
         glDepthMask(GL_TRUE);
@@ -294,6 +326,7 @@ void litPass(GLint compare, bool casterOn) {
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 
     glActiveTexture(GL_TEXTURE1);
     glDisable(GL_TEXTURE_GEN_S);
@@ -386,7 +419,7 @@ double demoMedian(const std::string& out, const char* name) {
 }
 
 [[noreturn]] void usage(const char* problem) {
-    std::fprintf(stderr, "frame_reference: %s\nusage: frame_reference [--frames N] [--scene-time T] [--demo PATH]\n"
+    std::fprintf(stderr, "frame_reference: %s\nusage: frame_reference [--frames N] [--scene-time T] [--demo PATH [--rounds R]]\n"
                          "Run it in the directory that holds the scene and path files.\n",
                  problem);
     std::exit(2);
@@ -402,6 +435,9 @@ Settings parseSettings(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--scene-time") == 0) {
             settings.sceneTime = std::atof(argv[++i]);
             if (!(settings.sceneTime >= 0.0)) usage("--scene-time needs a number >= 0");
+        } else if (std::strcmp(argv[i], "--rounds") == 0) {
+            settings.rounds = std::atoi(argv[++i]);
+            if (settings.rounds < 1) usage("--rounds needs a number >= 1");
         } else if (std::strcmp(argv[i], "--demo") == 0) {
             settings.demo = argv[++i];
         } else {
@@ -452,7 +488,20 @@ int main(int argc, char** argv) {
     initShadows();
     displayFullViewport();
 
-    for (int i = 0; i < settings.frames; ++i) frame();
+    // With the demo, reference and demo take turns, so that a machine busy with
+    // other work slows both alike; each side's figure is the median of its
+    // per-round medians.
+    const int rounds = settings.demo != nullptr ? settings.rounds : 1;
+    std::vector<double> referenceRounds[SECTIONS], demoRounds[SECTIONS];
+    std::string demoOut;
+    for (int round = 0; round < rounds; ++round) {
+        for (auto& section : samples) section.clear();
+        for (int i = 0; i < settings.frames; ++i) frame();
+        for (int s = 0; s < SECTIONS; ++s) referenceRounds[s].push_back(median(samples[s]));
+        if (settings.demo == nullptr) break;
+        demoOut = runDemo(settings);
+        for (int s = 0; s < SECTIONS; ++s) demoRounds[s].push_back(demoMedian(demoOut, kSectionNames[s]));
+    }
 
     std::printf("reference: %d frames at %dx%d, shadow map %dx%d\n", settings.frames, data->width, data->height,
                 data->shadowMapSize, data->shadowMapSize);
@@ -464,17 +513,16 @@ int main(int argc, char** argv) {
     if (error != GL_NO_ERROR) std::printf("reference: GL Error %d, %s\n", error, gluErrorString(error));
 
     if (settings.demo != nullptr) {
-        const std::string out = runDemo(settings);
-        std::printf("demo: %s --benchmark --frames %d --scene-time %g\n", settings.demo, settings.frames,
-                    settings.sceneTime);
+        std::printf("demo: %s --benchmark --frames %d --scene-time %g, %d rounds taken in turn\n", settings.demo,
+                    settings.frames, settings.sceneTime, rounds);
         std::printf("%-12s %12s %12s %8s\n", "median ms", "reference", "demo", "ratio");
         for (int s = 0; s < SECTIONS; ++s) {
-            const double reference = median(samples[s]);
-            const double demo = demoMedian(out, kSectionNames[s]);
+            const double reference = median(referenceRounds[s]);
+            const double demo = median(demoRounds[s]);
             std::printf("%-12s %12.3f %12.3f %8.2f\n", kSectionNames[s], reference, demo,
                         reference > 0 && demo >= 0 ? demo / reference : 0.0);
         }
-        if (demoMedian(out, "frame") < 0) std::printf("demo output:\n%s", out.c_str());
+        if (demoMedian(demoOut, "frame") < 0) std::printf("demo output:\n%s", demoOut.c_str());
     }
     return 0;
 }

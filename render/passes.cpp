@@ -7,8 +7,12 @@
 
 #include <GL/freeglut.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/engine.h"
 #include "engine/options.h"
+#include "libraries/glm/glm.h"
 #include "lights/light.h"
 #include "lights/motion.h"
 #include "render/pass_lighting.h"
@@ -17,6 +21,80 @@
 namespace {
 
 Light* shadowCaster() { return data->casterMotion->light; }
+
+// The lowest alpha that texture `name` can hand a fragment on GL_TEXTURE_2D of
+// the active unit, filtering and border included. Leaves `name` bound.
+float lowestTextureAlpha(GLuint name) {
+    glBindTexture(GL_TEXTURE_2D, name);
+    GLint width = 0, height = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    // Without an image the unit is left out and alpha passes through.
+    if (width <= 0 || height <= 0) return 1.0f;
+    std::vector<GLubyte> alpha(static_cast<size_t>(width) * static_cast<size_t>(height));
+    GLint packAlignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_ALPHA, GL_UNSIGNED_BYTE, alpha.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+    // Smaller mipmap levels average level 0, and filtering blends its texels,
+    // so neither goes below level 0's lowest texel.
+    float lowest = static_cast<float>(*std::min_element(alpha.begin(), alpha.end())) / 255.0f;
+    GLint wrapS = GL_REPEAT, wrapT = GL_REPEAT;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
+    const auto blendsBorder = [](GLint wrap) { return wrap == GL_CLAMP || wrap == GL_CLAMP_TO_BORDER; };
+    if (blendsBorder(wrapS) || blendsBorder(wrapT)) {
+        float border[4] = {0, 0, 0, 0};
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+        lowest = std::min(lowest, border[3]);
+    }
+    return lowest;
+}
+
+// The lowest alpha any texture that the scene list may leave on unit 0 or bind
+// on unit 1 gives a fragment: the model's textures and texture name 0, which
+// the list binds for materials without a texture. Measured once per model.
+float lowestSceneTextureAlpha() {
+    static const GlmModel* measured = nullptr;
+    static float lowest = 0.0f;
+    if (data->model != measured) {
+        lowest = lowestTextureAlpha(0);
+        for (uint32_t i = 0; i < data->model->numtextures; ++i) {
+            lowest = std::min(lowest, lowestTextureAlpha(data->model->textures[i].id));
+        }
+        measured = data->model;
+    }
+    return lowest;
+}
+
+// Whether the alpha test can discard a fragment of the depth pass. There colour
+// writes are off and lighting too, so a fragment's alpha is the current
+// colour's alpha times what the model textures on units 0 and 1 make of it.
+// When the test cannot discard, switching it off for the list changes no depth
+// value and spares GL from texturing every fragment of the shadow map.
+bool alphaTestCanDiscardInDepthPass() {
+    if (!glIsEnabled(GL_ALPHA_TEST)) return false;
+    if (data->model == nullptr) return true;
+    GLint func = GL_ALWAYS;
+    GLfloat reference = 0.0f;
+    GLfloat colour[4] = {1, 1, 1, 1};
+    glGetIntegerv(GL_ALPHA_TEST_FUNC, &func);
+    glGetFloatv(GL_ALPHA_TEST_REF, &reference);
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    const float texture = std::clamp(lowestSceneTextureAlpha(), 0.0f, 1.0f);
+    const float lowest = std::clamp(colour[3], 0.0f, 1.0f) * texture * texture;
+    switch (func) {
+        case GL_ALWAYS:
+            return false;
+        case GL_GEQUAL:
+            return !(lowest >= reference);
+        case GL_GREATER:
+            return !(lowest > reference);
+        default:
+            return true;
+    }
+}
 
 void setTextureGeneration(bool on) {
     const GLenum coordinates[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q};
@@ -91,7 +169,13 @@ void shadowFirstPass() {
 
     positionCameraAtShadowCaster();
     positionCameraAtLight();
+    const bool keepAlphaTest = alphaTestCanDiscardInDepthPass();
+    // Unit 1 must not sample the shadow map while rendering into it: until the
+    // list binds a model texture there, it would read its own render target.
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (!keepAlphaTest) glDisable(GL_ALPHA_TEST);
     glCallList(data->sceneList);
+    if (!keepAlphaTest) glEnable(GL_ALPHA_TEST);
 
     // The list may have bound model textures on unit 1; put the shadow map back.
     // The depth needs no copying: the map is the framebuffer object's depth

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "libraries/glm/glm.h"
 #include "render/passes.h"
 #include "render/scene.h"
 #include "render/shadow_map.h"
@@ -240,6 +241,68 @@ TEST_F(RenderedScene, SecondLightAloneLightsTheShadowLikeItsOwnPass) {
     const Colour second = colourAt(b, 9.0, 0, kFloorZ);
     EXPECT_NEAR(first.brightness(), second.brightness(), 1.0 / 255);
     EXPECT_LT(first.brightness(), 0.6);
+}
+
+// An uncompressed 32-bit TGA of 4 x 4 pixels, white with the given alpha.
+std::string whiteTga(unsigned char alpha) {
+    std::string tga(18, '\0');
+    tga[2] = 2;    // true colour, uncompressed
+    tga[12] = 4;   // width
+    tga[14] = 4;   // height
+    tga[16] = 32;  // bits per pixel
+    tga[17] = 8;   // alpha bits
+    for (int i = 0; i < 16; ++i) tga += std::string("\xff\xff\xff") + static_cast<char>(alpha);
+    return tga;
+}
+
+// The fixture scene with the box in a material of its own, textured with `tga`.
+GlmModel* loadSceneWithBoxTexture(const TempDir& dir, const std::string& tga) {
+    std::string obj = kSceneObj;
+    obj.replace(obj.find("g box\nusemtl grey"), std::strlen("g box\nusemtl grey"), "g box\nusemtl box");
+    dir.write("scene.obj", obj);
+    dir.write("INDOOR_STORAGE.mtl", std::string(kSceneMtl) +
+                                         "newmtl box\nKa 0 0 0\nKd 0.6 0.6 0.6\nKs 0 0 0\nNs 10\nillum 2\n"
+                                         "map_Kd box.tga\n");
+    dir.write("white.ppm", whitePpm());
+    dir.write("box.tga", tga);
+    GlmModel* model = glmReadOBJ(dir.file("scene.obj").c_str());
+    glmScale(model, 5.0f);
+    return model;
+}
+
+TEST_F(RenderedScene, AlphaTestStillDecidesWhatCastsShadowsInTheDepthPass) {
+    // A texture that passes the alpha test everywhere changes nothing; one whose
+    // alpha is 0 has the box's fragments discarded in every pass, the depth
+    // pass included, so the box casts no shadow.
+    struct Case {
+        const char* name;
+        unsigned char alpha;
+        bool shadowed;
+    };
+    const Case cases[] = {{"opaque box texture", 255, true}, {"alpha-0 box texture", 0, false}};
+    GlmModel* const sceneModel = data->model;
+    const GLuint sceneList = data->sceneList;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        data->model = loadSceneWithBoxTexture(dir, whiteTga(c.alpha));
+        data->sceneList = glmList(data->model, MODE_SMOOTH | MODE_TEXTURE | MODE_MATERIAL);
+        renderFrame(0.0);  // the next depth pass starts from the state a frame leaves
+        const auto pixels = renderFrame(0.0);
+        const double shadowPoint = colourAt(pixels, 9.0, 0, kFloorZ).brightness();
+        const double litPoint = colourAt(pixels, -3.0, 0, kFloorZ).brightness();
+        if (c.shadowed) {
+            EXPECT_LT(shadowPoint * 1.5, litPoint);
+        } else {
+            EXPECT_NEAR(shadowPoint, litPoint, 0.25) << "no shadow expected";
+            EXPECT_GT(shadowPoint, 0.5);
+        }
+        glDeleteLists(data->sceneList, 1);
+        glmDelete(data->model);
+    }
+    data->model = sceneModel;
+    data->sceneList = sceneList;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(RenderedScene, FramesRaiseNoGlError) {
