@@ -68,6 +68,21 @@ float lowestSceneTextureAlpha() {
     return lowest;
 }
 
+// Whether what unit 0 textures with is one of the textures measured above.
+// Unit 0 keeps what the last lit pass's list left there.
+bool unitZeroHoldsSceneTexture() {
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    const GLboolean enabled = glIsEnabled(GL_TEXTURE_2D);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glActiveTextureARB(GL_TEXTURE1_ARB);
+    if (!enabled || bound == 0) return true;
+    for (uint32_t i = 0; i < data->model->numtextures; ++i) {
+        if (data->model->textures[i].id == static_cast<GLuint>(bound)) return true;
+    }
+    return false;
+}
+
 // Whether the alpha test can discard a fragment of the depth pass. There colour
 // writes are off and lighting too, so a fragment's alpha is the current
 // colour's alpha times what the model textures on units 0 and 1 make of it.
@@ -75,7 +90,7 @@ float lowestSceneTextureAlpha() {
 // value and spares GL from texturing every fragment of the shadow map.
 bool alphaTestCanDiscardInDepthPass() {
     if (!glIsEnabled(GL_ALPHA_TEST)) return false;
-    if (data->model == nullptr) return true;
+    if (data->model == nullptr || !unitZeroHoldsSceneTexture()) return true;
     GLint func = GL_ALWAYS;
     GLfloat reference = 0.0f;
     GLfloat colour[4] = {1, 1, 1, 1};
