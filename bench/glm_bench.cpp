@@ -67,9 +67,10 @@ double cpuNow() {
     return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
 }
 
-// The figures use the process's CPU time: the machine is shared, and wall
-// time would charge other processes' work to whichever reader was running.
-// Everything timed here is single-threaded and reads from the page cache.
+// Throughput is megabytes per elapsed (wall) second: glmReadOBJ reads a large
+// file in two halves on two threads, so its CPU time is not its speed. CPU
+// time is printed beside it; on a shared machine run this when it is quiet,
+// since wall time charges other processes' work to whichever reader ran.
 double lastWallSeconds = 0;
 
 double timeIt(const std::function<void()>& body) {
@@ -356,7 +357,8 @@ void benchRead(const Options& options) {
 
     std::printf("\n== Reading %s: %.1f MB, %d repetitions, readers alternating\n", path.c_str(), mb, options.reps);
     warmPageCache(path);
-    std::vector<double> glmTimes, tinyTimes;
+    std::vector<double> glmTimes, tinyTimes;        // CPU seconds
+    std::vector<double> glmWalls, tinyWalls;        // wall seconds
     Counts glmCounts, tinyCounts;
     bool glmOk = true;
     bool tinyOk = true;
@@ -367,12 +369,14 @@ void benchRead(const Options& options) {
             const double t = timeIt([&] { ok = loadGlm(path, &glmCounts, nullptr); });
             glmWall = lastWallSeconds;
             if (ok) glmTimes.push_back(t);
+            if (ok) glmWalls.push_back(glmWall);
             glmOk = ok;
         }
         if (tinyOk) {
             bool ok = false;
             const double t = timeIt([&] { ok = loadTiny(path, &tinyCounts, nullptr); });
             if (ok) tinyTimes.push_back(t);
+            if (ok) tinyWalls.push_back(lastWallSeconds);
             tinyOk = ok;
         }
         char glmText[32] = "failed";
@@ -381,20 +385,22 @@ void benchRead(const Options& options) {
         if (tinyOk) std::snprintf(tinyText, sizeof tinyText, "%.3f s (wall %.3f s)", tinyTimes.back(), lastWallSeconds);
         std::printf("  rep %d: glmReadOBJ %s   tinyobj LoadObj %s\n", rep + 1, glmText, tinyText);
     }
-    std::printf("\n  %-16s %10s %10s %12s %12s   (CPU time)\n", "reader", "best s", "median s", "best MB/s", "median MB/s");
+    std::printf("\n  %-16s %10s %10s %12s %12s %12s\n", "reader", "best s", "median s", "best MB/s", "median MB/s",
+                "median CPU s");
     if (glmOk) {
-        std::printf("  %-16s %10.3f %10.3f %12.1f %12.1f\n", "glmReadOBJ", best(glmTimes), median(glmTimes),
-                    mb / best(glmTimes), mb / median(glmTimes));
+        std::printf("  %-16s %10.3f %10.3f %12.1f %12.1f %12.3f\n", "glmReadOBJ", best(glmWalls), median(glmWalls),
+                    mb / best(glmWalls), mb / median(glmWalls), median(glmTimes));
     }
     if (tinyOk) {
-        std::printf("  %-16s %10.3f %10.3f %12.1f %12.1f\n", "tinyobj LoadObj", best(tinyTimes), median(tinyTimes),
-                    mb / best(tinyTimes), mb / median(tinyTimes));
+        std::printf("  %-16s %10.3f %10.3f %12.1f %12.1f %12.3f\n", "tinyobj LoadObj", best(tinyWalls), median(tinyWalls),
+                    mb / best(tinyWalls), mb / median(tinyWalls), median(tinyTimes));
     }
     if (glmOk && tinyOk) {
-        const double ratioBest = best(tinyTimes) / best(glmTimes);
-        const double ratioMedian = median(tinyTimes) / median(glmTimes);
+        const double ratioBest = best(tinyWalls) / best(glmWalls);
+        const double ratioMedian = median(tinyWalls) / median(glmWalls);
         std::printf("  throughput ratio glmReadOBJ / LoadObj: %.2fx (best), %.2fx (median); target >= 3x: %s\n", ratioBest,
                     ratioMedian, ratioMedian >= 3.0 ? "met" : "NOT met");
+        std::printf("  CPU time ratio: %.2fx (median)\n", median(tinyTimes) / median(glmTimes));
         std::printf("  counts  glm: %llu v, %llu vt, %llu vn, %llu triangles;  tinyobj: %llu v, %llu vt, %llu vn, %llu triangles: %s\n",
                     (unsigned long long)glmCounts.vertices, (unsigned long long)glmCounts.texcoords,
                     (unsigned long long)glmCounts.normals, (unsigned long long)glmCounts.triangles,

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "libraries/glm/glm_internal.h"
 
@@ -59,6 +60,9 @@ void glmNormalize(float* v) {
     v[2] /= length;
 }
 
+// Models with at least this many triangles get their facet normals from two threads.
+constexpr uint32_t PARALLEL_FACET_NORMALS = 1u << 18;
+
 void glmFacetNormals(GlmModel* model) {
     assert(model);
     assert(model->vertices);
@@ -70,24 +74,36 @@ void glmFacetNormals(GlmModel* model) {
     // Entry 0 holds no normal; zeroing it keeps anything that reads it anyway defined.
     model->facetnorms[0] = model->facetnorms[1] = model->facetnorms[2] = 0.0f;
 
-    const float* vertices = model->vertices;
-    for (uint32_t i = 0; i < model->numtriangles; i++) {
-        // A corner outside the vertex array would be read past its end.
-        assert(T(i).vindices[0] <= model->numvertices);
-        assert(T(i).vindices[1] <= model->numvertices);
-        assert(T(i).vindices[2] <= model->numvertices);
-        T(i).findex = i + 1;
-        const float* p0 = &vertices[3 * static_cast<size_t>(T(i).vindices[0])];
-        const float* p1 = &vertices[3 * static_cast<size_t>(T(i).vindices[1])];
-        const float* p2 = &vertices[3 * static_cast<size_t>(T(i).vindices[2])];
-        const float u[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-        const float w[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
-        float* n = &model->facetnorms[3 * (static_cast<size_t>(i) + 1)];
-        n[0] = u[1] * w[2] - u[2] * w[1];
-        n[1] = u[2] * w[0] - u[0] * w[2];
-        n[2] = u[0] * w[1] - u[1] * w[0];
-        glmNormalize(n);
+    // Each triangle's normal depends on nothing else, so a large model is
+    // shared between two threads.
+    auto compute = [model](uint32_t begin, uint32_t end) {
+        const float* vertices = model->vertices;
+        for (uint32_t i = begin; i < end; i++) {
+            // A corner outside the vertex array would be read past its end.
+            assert(T(i).vindices[0] <= model->numvertices);
+            assert(T(i).vindices[1] <= model->numvertices);
+            assert(T(i).vindices[2] <= model->numvertices);
+            T(i).findex = i + 1;
+            const float* p0 = &vertices[3 * static_cast<size_t>(T(i).vindices[0])];
+            const float* p1 = &vertices[3 * static_cast<size_t>(T(i).vindices[1])];
+            const float* p2 = &vertices[3 * static_cast<size_t>(T(i).vindices[2])];
+            const float u[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+            const float w[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+            float* n = &model->facetnorms[3 * (static_cast<size_t>(i) + 1)];
+            n[0] = u[1] * w[2] - u[2] * w[1];
+            n[1] = u[2] * w[0] - u[0] * w[2];
+            n[2] = u[0] * w[1] - u[1] * w[0];
+            glmNormalize(n);
+        }
+    };
+    const uint32_t count = model->numtriangles;
+    if (count < PARALLEL_FACET_NORMALS) {
+        compute(0, count);
+        return;
     }
+    std::thread second(compute, count / 2, count);
+    compute(0, count / 2);
+    second.join();
 }
 
 void glmVertexNormals(GlmModel* model, float angle, bool keep_existing) {

@@ -980,6 +980,15 @@ const char* findSplit(const char* begin, const char* end) {
     }
 }
 
+// Joins the second thread however the calling thread leaves (a fatal-error
+// handler may unwind it).
+struct Joiner {
+    std::thread thread;
+    ~Joiner() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
 // Appends a part read by the second thread to the model, as if the calling
 // thread had read it after the first half.
 void mergePart(ObjReader& reader, Part& part) {
@@ -991,9 +1000,13 @@ void mergePart(ObjReader& reader, Part& part) {
                     count * static_cast<size_t>(width) * sizeof(float));
         *stored += count;
     };
-    append(&model->vertices, &reader.vertexCapacity, &reader.vertices, part.vertices, part.numVertices, 3);
-    append(&model->normals, &reader.normalCapacity, &reader.normals, part.normals, part.numNormals, 3);
-    append(&model->texcoords, &reader.texcoordCapacity, &reader.texcoords, part.texcoords, part.numTexcoords, 2);
+    // The coordinates are copied on a second thread while this one appends
+    // the triangles and groups; the two touch different arrays.
+    Joiner coordinates{std::thread([&] {
+        append(&model->vertices, &reader.vertexCapacity, &reader.vertices, part.vertices, part.numVertices, 3);
+        append(&model->normals, &reader.normalCapacity, &reader.normals, part.normals, part.numNormals, 3);
+        append(&model->texcoords, &reader.texcoordCapacity, &reader.texcoords, part.texcoords, part.numTexcoords, 2);
+    })};
 
     // Part-local usemtl ids to the reader's.
     const uint32_t inherited = reader.usemtl;
@@ -1036,15 +1049,6 @@ void mergePart(ObjReader& reader, Part& part) {
     reader.candidateNoted = false;
 }
 
-// Joins the second thread however the calling thread leaves (a fatal-error
-// handler may unwind it).
-struct Joiner {
-    std::thread thread;
-    ~Joiner() {
-        if (thread.joinable()) thread.join();
-    }
-};
-
 // Reads the whole OBJ file into the model: large files in two halves, the
 // second on another thread, with the same outcome as one reading in order.
 void readObjFile(ObjReader& reader, const FileContents& file) {
@@ -1069,8 +1073,9 @@ void readObjFile(ObjReader& reader, const FileContents& file) {
 }
 
 // Resolves every usemtl against the final material table, warning once per
-// usemtl line in file order, and gives triangles and groups their materials.
-void resolveMaterials(ObjReader& reader) {
+// usemtl line in file order, and gives the groups their materials. Returns
+// the material index of each usemtl id, for the triangles.
+std::vector<uint32_t> resolveMaterials(ObjReader& reader) {
     GlmModel* model = reader.model;
     for (uint32_t i = model->nummaterials; i-- > 0;) {
         reader.materials[model->materials[i].name] = i;  // descending, so the first of a name wins
@@ -1082,10 +1087,6 @@ void resolveMaterials(ObjReader& reader) {
     }
     for (const uint32_t id : reader.usemtlLines) glmFindMaterial(reader, reader.usemtlNames[id]);
 
-    for (uint32_t i = 0; i < model->numtriangles; ++i) {
-        uint32_t& material = model->triangles[i].material;
-        material = material == NO_USEMTL ? 0 : materialOf[material];
-    }
     for (auto& named : reader.groups) {
         for (const uint32_t id : named.second.candidates) {
             if (materialOf[id] != 0) {
@@ -1094,6 +1095,7 @@ void resolveMaterials(ObjReader& reader) {
             }
         }
     }
+    return materialOf;
 }
 
 void checkCount(uint64_t count, const char* what) {
@@ -1140,9 +1142,12 @@ void finishArrays(ObjReader& reader) {
     }
 }
 
-void validate(const GlmModel* model) {
+// Gives every triangle its material index and checks its indices, in one
+// walk over the triangles: normal then vertex index of corners 0, 1 and 2.
+void finishTriangles(GlmModel* model, const std::vector<uint32_t>& materialOf) {
     for (uint32_t i = 0; i < model->numtriangles; ++i) {
-        const GlmTriangle& triangle = model->triangles[i];
+        GlmTriangle& triangle = model->triangles[i];
+        triangle.material = triangle.material == NO_USEMTL ? 0 : materialOf[triangle.material];
         for (int k = 0; k < 3; ++k) {
             const uint32_t n = triangle.nindices[k];
             if (n != GLM_NO_INDEX && (n < 1 || n > model->numnormals)) {
@@ -1187,8 +1192,7 @@ GlmModel* glmReadOBJ(const char* filename) {
     reader.group = addGroup(reader, "default");
     readObjFile(reader, file);
     finishArrays(reader);
-    resolveMaterials(reader);
-    validate(model);
+    finishTriangles(model, resolveMaterials(reader));
     glmFacetNormals(model);
 
     guard.model = nullptr;
