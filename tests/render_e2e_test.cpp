@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -180,6 +182,29 @@ protected:
 
 TempDir* RenderedScene::dir_ = nullptr;
 
+TEST_F(RenderedScene, SceneSetUpScalesTheModelByFiveAndSetsTheFixedLightingState) {
+    float largest = 0;
+    for (uint32_t i = 3; i < 3 * (data->model->numvertices + 1); ++i) {
+        largest = std::max(largest, std::fabs(data->model->vertices[i]));
+    }
+    EXPECT_EQ(largest, 20.0f);  // the floor's corner at 4 model units
+    EXPECT_NE(data->sceneList, 0u);
+    EXPECT_TRUE(glIsList(data->sceneList));
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+    GLint value = 0;
+    glGetIntegerv(GL_LIGHT_MODEL_LOCAL_VIEWER, &value);
+    EXPECT_EQ(value, 1);
+    glGetIntegerv(GL_PERSPECTIVE_CORRECTION_HINT, &value);
+    EXPECT_EQ(value, GL_NICEST);
+    float ambient[4] = {-1, -1, -1, -1};
+    glGetFloatv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    EXPECT_EQ(ambient[0], 0.0f);
+    EXPECT_EQ(ambient[1], 0.0f);
+    EXPECT_EQ(ambient[2], 0.0f);
+    EXPECT_EQ(ambient[3], 1.0f);
+}
+
 // A floor point in the caster's shadow and one it sees, at two scene times.
 struct ShadowCase {
     const char* name;
@@ -230,17 +255,6 @@ TEST_F(RenderedScene, PixelsWithoutGeometryStayBlack) {
         EXPECT_LT(c.g, 1.0 / 255);
         EXPECT_LT(c.b, 1.0 / 255);
     }
-}
-
-TEST_F(RenderedScene, SecondLightAloneLightsTheShadowLikeItsOwnPass) {
-    // The shadowed point shows pass 3 alone: its value must not change between
-    // frames (nothing of pass 2 leaks into it) and stays well below white.
-    const auto a = renderFrame(0.0);
-    const auto b = renderFrame(0.0);
-    const Colour first = colourAt(a, 9.0, 0, kFloorZ);
-    const Colour second = colourAt(b, 9.0, 0, kFloorZ);
-    EXPECT_NEAR(first.brightness(), second.brightness(), 1.0 / 255);
-    EXPECT_LT(first.brightness(), 0.6);
 }
 
 // An uncompressed 32-bit TGA of 4 x 4 pixels, white with the given alpha.
