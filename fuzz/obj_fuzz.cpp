@@ -211,6 +211,36 @@ void checkModel(const GlmModel* model) {
 
 }  // namespace
 
+// Everything a reading decides, as text, to compare two readings of one file.
+std::string describe(const GlmModel* m) {
+    std::string out;
+    auto number = [&out](double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, " %a", value);
+        out += text;
+    };
+    out += std::to_string(m->numvertices) + " " + std::to_string(m->numnormals) + " " +
+           std::to_string(m->numtexcoords) + " " + std::to_string(m->numtriangles) + " " +
+           std::to_string(m->numgroups) + " " + std::to_string(m->nummaterials) + "\n";
+    for (size_t i = 3; i < 3 * (m->numvertices + size_t(1)); ++i) number(m->vertices[i]);
+    for (size_t i = 3; m->normals != nullptr && i < 3 * (m->numnormals + size_t(1)); ++i) number(m->normals[i]);
+    for (size_t i = 2; m->texcoords != nullptr && i < 2 * (m->numtexcoords + size_t(1)); ++i) number(m->texcoords[i]);
+    for (uint32_t i = 0; i < m->numtriangles; ++i) {
+        const GlmTriangle& t = m->triangles[i];
+        for (int k = 0; k < 3; ++k) {
+            out += " " + std::to_string(t.vindices[k]) + "/" + std::to_string(t.tindices[k]) + "/" +
+                   std::to_string(t.nindices[k]);
+        }
+        out += " m" + std::to_string(t.material) + "\n";
+    }
+    for (const GlmGroup* g = m->groups; g != nullptr; g = g->next) {
+        out += std::string("[") + g->name + "] m" + std::to_string(g->material);
+        for (uint32_t i = 0; i < g->numtriangles; ++i) out += " " + std::to_string(g->triangles[i]);
+        out += "\n";
+    }
+    return out;
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* v = std::getenv("OBJ_FUZZ_VERBOSE");
     verbose = v != nullptr && *v != '\0' && std::strcmp(v, "0") != 0;
@@ -240,6 +270,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
     __glmSetFatalHandler(throwOnFatal);
     __glmSetTextureLoader(textureStub);
+    __glmSetReaderSplitThreshold(SIZE_MAX);  // the first reading is always in one piece
     return 0;
 }
 
@@ -278,6 +309,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (model != nullptr) {
         checkModel(model);
+        // The same file read in two halves on two threads (split just past
+        // its middle, whatever its size) must give the same model.
+        GlmModel* halves = nullptr;
+        {
+            QuietStreams quiet;
+            __glmSetReaderSplitThreshold(0);
+            try {
+                halves = glmReadOBJ(objPath.c_str());
+            } catch (const FatalErrorThrown&) {
+                halves = nullptr;
+            }
+            __glmSetReaderSplitThreshold(SIZE_MAX);
+        }
+        if (halves == nullptr || describe(halves) != describe(model)) {
+            std::fprintf(stderr, "obj_fuzz: reading in two halves gave another model\n");
+            std::abort();
+        }
+        glmDelete(halves);
         glmDelete(model);
     }
     if (lowestFreeDescriptor() != firstFree) {

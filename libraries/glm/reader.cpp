@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -751,8 +752,11 @@ template <class Sink>
 void readFace(Sink& sink, Scanner& scanner, std::string_view word) {
     // A word is followed by a blank or the end of the text, so it can be read
     // in place; an overlong one is cut to the word buffer's length first.
-    WordBuffer cut(word.size() > WORD_LIMIT ? word : std::string_view());
-    if (word.size() > WORD_LIMIT) word = std::string_view(cut.text(), WORD_LIMIT);
+    std::optional<WordBuffer> cut;
+    if (word.size() > WORD_LIMIT) {
+        cut.emplace(word);
+        word = std::string_view(cut->text(), WORD_LIMIT);
+    }
     Scanner probe(word.data(), word.data() + word.size());
     Corner corner = {0, 0, 0};
     if (word.find("//") != std::string_view::npos) {
