@@ -70,13 +70,26 @@ Light* createLight(const LightSettings& settings) {
     return light;
 }
 
+// Reads the light's path file; the motion binds the light to its paths'
+// current points, and the placeholder vectors it gives up are released.
+LightMotion* moveAlongPath(Light* light, char* pathFile) {
+    Vec3* const placeholders[3] = {light->position, light->direction, light->up};
+    LightMotion* motion = new LightMotion(light, pathFile);
+    for (Vec3* placeholder : placeholders) {
+        if (placeholder != light->position && placeholder != light->direction && placeholder != light->up) {
+            delete placeholder;
+        }
+    }
+    return motion;
+}
+
 }  // namespace
 
 void initLights() {
     data->casterLight = createLight(kCasterSettings);
-    data->casterMotion = new LightMotion(data->casterLight, casterPathFile);
+    data->casterMotion = moveAlongPath(data->casterLight, casterPathFile);
     data->shadowLight = createLight(kShadowLightSettings);
-    data->shadowLightMotion = new LightMotion(data->shadowLight, shadowLightPathFile);
+    data->shadowLightMotion = moveAlongPath(data->shadowLight, shadowLightPathFile);
 }
 
 void positionCameraAtShadowCaster() {
