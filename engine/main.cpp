@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     data = new EngineData();
     data->width = DEFAULT_WINDOW_WIDTH;
     data->height = DEFAULT_WINDOW_HEIGHT;
-    std::printf("Shadow mapping demo: real-time shadow maps with fixed-function OpenGL, by its developers\n");
+    std::printf("Shadow mapping demo, written by the shadow mapping demo developers\n");
     std::printf("Contact: see README.md in the source tree for questions and bug reports\n");
 
     glutInit(&argc, argv);

@@ -139,12 +139,9 @@ void printBenchmarkSummary() {
             continue;
         }
         const double meanMs = mean(samples);
-        if (section == SECTION_FRAME) {
-            std::printf("%s: median %.3f ms, mean %.3f ms, %.1f frames per second\n", SECTION_NAMES[section],
-                        median(samples), meanMs, meanMs > 0.0 ? 1000.0 / meanMs : 0.0);
-        } else {
-            std::printf("%s: median %.3f ms, mean %.3f ms\n", SECTION_NAMES[section], median(samples), meanMs);
-        }
+        std::printf("%s: median %.3f ms, mean %.3f ms, %.1f %s per second\n", SECTION_NAMES[section],
+                    median(samples), meanMs, meanMs > 0.0 ? 1000.0 / meanMs : 0.0,
+                    section == SECTION_FRAME ? "frames" : "passes");
     }
     std::fflush(stdout);
 }

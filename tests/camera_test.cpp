@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "input/camera.h"
@@ -51,7 +52,12 @@ protected:
         record_.cameraModelview = modelview_;
         data = &record_;
     }
-    void TearDown() override { data = saved_; }
+    void TearDown() override {
+        // What initCamera made lives as long as the process, as in the demo.
+        kept_->push_back(record_.cameraMotion);
+        kept_->push_back(record_.camera);
+        data = saved_;
+    }
 
     // initCamera on `contents` as "camera_path.txt"; returns what it printed.
     std::string initCameraWith(const std::string& contents) {
@@ -86,6 +92,7 @@ protected:
     float projection_[16] = {};
     float modelview_[16] = {};
     EngineData* saved_ = nullptr;
+    static inline std::vector<const void*>* const kept_ = new std::vector<const void*>();
 };
 
 // Failure paths first: they fork before this process opens its GL window.

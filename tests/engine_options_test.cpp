@@ -2,6 +2,7 @@
 // status 2 for anything else.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -10,11 +11,13 @@
 
 namespace {
 
-// Parses {"shadow_demo", args...} as freeglut leaves them.
+// Parses {"shadow_demo", args...} as freeglut leaves them. The options keep
+// pointers into the arguments, which live as long as the process, as argv does.
 void parse(std::vector<std::string> args) {
+    static std::deque<std::string> kept;
     args.insert(args.begin(), "/some/dir/shadow_demo");
     std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
+    for (const std::string& arg : args) argv.push_back(kept.emplace_back(arg).data());
     argv.push_back(nullptr);
     parseDemoOptions(static_cast<int>(args.size()), argv.data());
 }

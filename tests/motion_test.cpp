@@ -42,6 +42,15 @@ void detachStdin() {
     close(devNull);
 }
 
+// Motions live until the process ends, as in the demo; a list that is never
+// destroyed keeps them reachable for the leak checker of sanitizer builds.
+std::vector<LightMotion*>* const readMotions = new std::vector<LightMotion*>();
+
+LightMotion& readLight(Light* light, const std::string& path) {
+    readMotions->push_back(new LightMotion(light, const_cast<char*>(path.c_str())));
+    return *readMotions->back();
+}
+
 // Reads `contents` as a light's path file in a child; the child prints the
 // motion's counts and its position points after the reader's own lines.
 ChildResult readLightPath(const std::string& contents) {
@@ -50,7 +59,7 @@ ChildResult readLightPath(const std::string& contents) {
     return runInChild([&] {
         detachStdin();
         Light light{};
-        LightMotion motion(&light, const_cast<char*>(path.c_str()));
+        LightMotion& motion = readLight(&light, path);
         std::printf("declared %d added %d counts %d %d %d bound %d\n", motion.declaredPoints,
                     motion.addedPoints, motion.positionPath->count, motion.directionPath->count,
                     motion.upPath->count,
@@ -74,14 +83,14 @@ TEST(PathReader, ReadsThreePointsAndSkipsBlankLines) {
     const std::string path = dir.write("caster.txt", kThreePoints);
     const ChildResult result = runInChild([&] {
         Light light{};
-        LightMotion motion(&light, const_cast<char*>(path.c_str()));
+        LightMotion& motion = readLight(&light, path);
         evaluateMotion(&motion, 1.0);
         std::printf("light %g %g %g | %g %g %g | %g %g %g\n", light.position->x, light.position->y,
                     light.position->z, light.direction->x, light.direction->y, light.direction->z,
                     light.up->x, light.up->y, light.up->z);
     });
     ASSERT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 0) << result.err;
     // The light follows its motion: at scene time 1 it stands exactly on key 1.
     EXPECT_EQ(result.out, messages(path, 3, 3) + "light 1 11 1 | 0 -2 0 | 0 0 2\n");
 }
@@ -94,7 +103,7 @@ TEST(PathReader, CrLfFileReadsLikeLfFile) {
     }
     const ChildResult result = readLightPath(crlf);
     ASSERT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.out.find("added 3 path points\n"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("point 2 12 2\n"), std::string::npos) << result.out;
 }
@@ -135,7 +144,7 @@ TEST(PathReader, HugeCountReservesNoMemoryUpFront) {
     // 1e30 saturates to the largest count; room grows only with the points read.
     const ChildResult result = readLightPath("1e30\n1 2 3\n0 0 1\n0 1 0\n");
     ASSERT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.out.find("Created path of 2147483647 points\n"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("added 1 path points\n"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("point 1 2 3\n"), std::string::npos);
@@ -157,7 +166,7 @@ TEST(PathReader, VectorLinesSplitAtBlanksCommasAndTabs) {
     for (const VectorCase& c : cases) {
         const ChildResult result = readLightPath(std::string("1\n") + c.line + "\n0 0 1\n0 1 0\n");
         ASSERT_TRUE(result.exited) << c.line;
-        EXPECT_EQ(result.status, 0) << c.line;
+        EXPECT_EQ(result.status, 0) << c.line << result.err;
         EXPECT_NE(result.out.find(c.expected), std::string::npos) << c.line << ": " << result.out;
     }
 }
@@ -169,10 +178,10 @@ TEST(PathReader, VectorLineWithFewerThanThreeNumbersEndsTheProcess) {
         const std::string path = dir.write("path.txt", std::string("2\n0 0 0\n") + line + "\n0 1 0\n");
         const ChildResult result = runInChild([&] {
             Light light{};
-            LightMotion motion(&light, const_cast<char*>(path.c_str()));
+            readLight(&light, path);
         });
         ASSERT_TRUE(result.exited) << line;
-        EXPECT_EQ(result.status, 255) << line;
+        EXPECT_EQ(result.status, 255) << line << result.err;
         EXPECT_NE(result.out.find("Path file \"" + path + "\", line 3: a vector needs three numbers\n"),
                   std::string::npos)
             << line << ": " << result.out;
@@ -185,7 +194,7 @@ TEST(PathReader, IncompleteLastGroupIsDropped) {
     const ChildResult result =
         readLightPath("3\n0 0 0\n0 0 1\n0 1 0\n1 1 1\n0 0 1\n0 1 0\n2 2 2\n");
     ASSERT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.out.find("added 2 path points\n"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("declared 3 added 2 counts 2 2 2 bound 1\n"), std::string::npos) << result.out;
 }
@@ -197,12 +206,12 @@ TEST(PathReader, GroupsBeyondTheDeclaredCountAreIgnoredWithAMessage) {
                               "2 2 2\n0 0 1\n0 1 0\n3 3 3\n0 0 1\n0 1 0\n");
     const ChildResult result = runInChild([&] {
         Light light{};
-        LightMotion motion(&light, const_cast<char*>(path.c_str()));
+        LightMotion& motion = readLight(&light, path);
         std::printf("counts %d %d %d capacity %d\n", motion.positionPath->count, motion.directionPath->count,
                     motion.upPath->count, motion.positionPath->capacity);
     });
     ASSERT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "Parsing path file \"" + path + "\"\nCreated path of 2 points\n" +
                               "Ignoring path points beyond the declared 2 in \"" + path + "\"\n" +
                               "added 2 path points\ncounts 2 2 2 capacity 2\n");
@@ -215,10 +224,10 @@ TEST(PathReader, FileWithoutCountLineEndsWithMessage) {
         const std::string path = dir.write("path.txt", contents);
         const ChildResult result = runInChild([&] {
             Light light{};
-            LightMotion motion(&light, const_cast<char*>(path.c_str()));
+            readLight(&light, path);
         });
         ASSERT_TRUE(result.exited);
-        EXPECT_EQ(result.status, 255);
+        EXPECT_EQ(result.status, 255) << result.err;
         EXPECT_EQ(result.out, "Parsing path file \"" + path + "\"\nNo count line in path file \"" + path + "\"\n");
     }
 }
@@ -230,12 +239,12 @@ TEST(PathReader, MissingFileEndsWithoutWaitingWhenStdinIsNoTerminal) {
         [&] {
             detachStdin();
             Light light{};
-            LightMotion motion(&light, const_cast<char*>(path.c_str()));
+            readLight(&light, path);
         },
         20);
     ASSERT_TRUE(result.exited);
     EXPECT_FALSE(result.timedOut);
-    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.status, 255) << result.err;
     EXPECT_EQ(result.out, "Unable to read file \"" + path + "\"\n");
 }
 
@@ -243,7 +252,7 @@ TEST(PathReader, CameraPathBuildsThePathCamera) {
     TempDir dir;
     const std::string path = dir.write("camera.txt", kThreePoints);
     const ChildResult result = runInChild([&] {
-        CameraMotion motion{};
+        static CameraMotion motion{};
         readMotionFile(&motion, path.c_str());
         evaluateMotion(&motion, 2.0);
         const Camera* camera = motion.pathCamera;
@@ -253,7 +262,7 @@ TEST(PathReader, CameraPathBuildsThePathCamera) {
                     motion.addedPoints, camera->position->x, camera->position->y, camera->position->z);
     });
     ASSERT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, messages(path, 3, 3) + "bound 1 added 3 at 2 12 2\n");
 }
 
