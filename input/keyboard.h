@@ -17,6 +17,10 @@ struct KeyState {
     int32_t ctrl;   // modifiers & GLUT_ACTIVE_CTRL: 0 or 2
 };
 
+// Where modifiersStatus reads the modifier bits: glutGetModifiers, which is
+// valid only inside an input callback; tests put a source of their own here.
+extern int (*keyModifierSource)();
+
 void modifiersStatus();
 void normalKeyPressed(unsigned char key, int x, int y);
 void normalKeyReleased(unsigned char key, int x, int y);

@@ -12,7 +12,6 @@
 
 // The modifier seam of the keyboard callbacks (glutGetModifiers needs a real
 // input callback).
-extern int (*keyModifierSource)();
 
 namespace {
 
