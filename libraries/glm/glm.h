@@ -120,9 +120,10 @@ typedef struct GlmModel {
  * Prints "loading wavefront file object ..." on standard output. Never returns
  * null: a missing or malformed file ends the process with status 1 and a
  * "GLM: Fatal Error: " message; harmless unsupported commands only warn.
- * Overlong words and lines are cut, never overflowed. A texture-coordinate
- * index outside the file's texture coordinates is kept; drawing sends no
- * texture coordinate for it. */
+ * Lines of any length are read whole; a word is cut to 127 characters where
+ * it is quoted or parsed as a face corner. A texture-coordinate index outside
+ * the file's texture coordinates is kept; drawing sends no texture coordinate
+ * for it. Files of 4 MB and more are read in two halves on two threads. */
 GlmModel* glmReadOBJ(const char* filename);
 
 /* Releases the model, everything it owns, and deletes its GL textures (the
@@ -139,11 +140,13 @@ void glmFacetNormals(GlmModel* model);
  * it true only corners without one. Needs current facet normals. */
 void glmVertexNormals(GlmModel* model, float angle, bool keep_existing);
 
-/* Writes the extent of each axis, |max| + |min|, into dimensions[0..2]. */
+/* Writes the extent of each axis, |max| + |min|, into dimensions[0..2]
+ * (zeros for a model without vertices). */
 void glmDimensions(GlmModel* model, float* dimensions);
 
 /* Centres the model and scales it so that its largest extent is 2; returns the
- * scale factor. A model without vertices is left unchanged and 1 is returned. */
+ * scale factor. A model without vertices, or whose vertices all lie at the
+ * origin, is left unchanged and 1 is returned. */
 float glmUnitize(GlmModel* model);
 
 /* Multiplies every vertex coordinate by factor. */
@@ -166,16 +169,19 @@ void glmWeld(GlmModel* model, float epsilon);
 
 /* Draws the model with immediate-mode GL calls: groups as independent
  * triangles, translucent materials in a second pass with additive blending.
- * A mode the model cannot serve is corrected with a warning. */
+ * A mode the model cannot serve is corrected with a warning. Shininess is sent
+ * clamped to GL's range 0..128 (the model keeps its value). */
 void glmDraw(GlmModel* model, int mode);
 
-/* Records glmDraw(model, mode) in a new display list and returns its name. */
+/* Records glmDraw(model, mode) in a new display list and returns its name;
+ * 0 with a warning, drawing nothing, when GL has no list name to give. */
 unsigned int glmList(GlmModel* model, int mode);
 
 /* Writes the model as an OBJ file and, with MODE_MATERIAL and a library name,
- * its MTL file beside it. An unwritable file ends the process with status 1;
- * a library name that would leave the OBJ file's directory is refused with a
- * warning and no MTL file is written. */
+ * its MTL file beside it. A file that cannot be opened or written ends the
+ * process with status 1. A library name that would leave the OBJ file's
+ * directory (absolute, or with a ".." part) is refused with a warning: no MTL
+ * file and no mtllib line are written. */
 void glmWriteOBJ(GlmModel* model, const char* filename, int mode);
 
 /* Loads an image through DevIL, or the built-in binary PPM reader when DevIL
