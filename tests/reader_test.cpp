@@ -568,3 +568,34 @@ TEST_F(Reader, SplitReadingHandsHalvesWithLibrariesOrErrorsBackToOneReading) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "GLM: Fatal Error: glmFirstPass(): Unknown token \"vp\".\n");
 }
+
+TEST_F(Reader, LargeModelReportsTheFirstBadTriangleInIndexOrder) {
+    // Enough triangles for the checks to be shared between two threads; the
+    // bad triangles sit in both halves.
+    const int triangles = 300000;
+    auto file = [&](int firstBad, int secondBad) {
+        std::string obj = THREE_VERTICES;
+        obj.reserve(static_cast<size_t>(triangles) * 10);
+        for (int i = 0; i < triangles; ++i) {
+            obj += i == firstBad ? "f 1 2 7\n" : i == secondBad ? "f 1 9 3\n" : "f 1 2 3\n";
+        }
+        return dir_.write("large.obj", obj);
+    };
+    struct Case {
+        int firstBad, secondBad;
+        std::string message;
+    };
+    for (const Case& c : {Case{100, 250000, "vertex index for triangle 100 out of bounds (7 > 3)"},
+                          Case{200000, 250000, "vertex index for triangle 200000 out of bounds (7 > 3)"},
+                          Case{-1, 250000, "vertex index for triangle 250000 out of bounds (9 > 3)"}}) {
+        const std::string path = file(c.firstBad, c.secondBad);
+        const auto result = runInChild([&] { glmReadOBJ(path.c_str()); });
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "GLM: Fatal Error: " + c.message + "\n\n");
+    }
+    const std::string good = file(-1, -1);
+    GlmModel* model = read(testing_support::readFile(good));
+    ASSERT_EQ(model->numtriangles, static_cast<uint32_t>(triangles));
+    EXPECT_EQ(model->triangles[triangles - 1].findex, static_cast<uint32_t>(triangles));
+    EXPECT_FLOAT_EQ(model->facetnorms[3 * triangles + 2], 1.0f);
+}

@@ -58,6 +58,13 @@ void* __glmRealloc(void* pointer, size_t size);
 /* Scales the 3-vector v to unit length in place. */
 void glmNormalize(float* v);
 
+/* Facet normal storage for every triangle, entry 0 zeroed (old normals released). */
+void __glmAllocateFacetNormals(GlmModel* model);
+
+/* Computes triangle i's facet normal into facet normal i + 1 and sets its
+ * findex; its vertex indices must lie within the vertex array. */
+void __glmFacetNormal(GlmModel* model, uint32_t i);
+
 /* Target on which textures are created, bound and enabled (GL_TEXTURE_2D). */
 extern unsigned int _glmTextureTarget;
 

@@ -63,37 +63,44 @@ void glmNormalize(float* v) {
 // Models with at least this many triangles get their facet normals from two threads.
 constexpr uint32_t PARALLEL_FACET_NORMALS = 1u << 18;
 
-void glmFacetNormals(GlmModel* model) {
-    assert(model);
-    assert(model->vertices);
-
+void __glmAllocateFacetNormals(GlmModel* model) {
     std::free(model->facetnorms);
     model->numfacetnorms = model->numtriangles;
     model->facetnorms = static_cast<float*>(
         __glmMalloc(sizeof(float) * 3 * (static_cast<size_t>(model->numtriangles) + 1)));
     // Entry 0 holds no normal; zeroing it keeps anything that reads it anyway defined.
     model->facetnorms[0] = model->facetnorms[1] = model->facetnorms[2] = 0.0f;
+}
+
+void __glmFacetNormal(GlmModel* model, uint32_t i) {
+    const float* vertices = model->vertices;
+    T(i).findex = i + 1;
+    const float* p0 = &vertices[3 * static_cast<size_t>(T(i).vindices[0])];
+    const float* p1 = &vertices[3 * static_cast<size_t>(T(i).vindices[1])];
+    const float* p2 = &vertices[3 * static_cast<size_t>(T(i).vindices[2])];
+    const float u[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+    const float w[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+    float* n = &model->facetnorms[3 * (static_cast<size_t>(i) + 1)];
+    n[0] = u[1] * w[2] - u[2] * w[1];
+    n[1] = u[2] * w[0] - u[0] * w[2];
+    n[2] = u[0] * w[1] - u[1] * w[0];
+    glmNormalize(n);
+}
+
+void glmFacetNormals(GlmModel* model) {
+    assert(model);
+    assert(model->vertices);
+    __glmAllocateFacetNormals(model);
 
     // Each triangle's normal depends on nothing else, so a large model is
     // shared between two threads.
     auto compute = [model](uint32_t begin, uint32_t end) {
-        const float* vertices = model->vertices;
         for (uint32_t i = begin; i < end; i++) {
             // A corner outside the vertex array would be read past its end.
             assert(T(i).vindices[0] <= model->numvertices);
             assert(T(i).vindices[1] <= model->numvertices);
             assert(T(i).vindices[2] <= model->numvertices);
-            T(i).findex = i + 1;
-            const float* p0 = &vertices[3 * static_cast<size_t>(T(i).vindices[0])];
-            const float* p1 = &vertices[3 * static_cast<size_t>(T(i).vindices[1])];
-            const float* p2 = &vertices[3 * static_cast<size_t>(T(i).vindices[2])];
-            const float u[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-            const float w[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
-            float* n = &model->facetnorms[3 * (static_cast<size_t>(i) + 1)];
-            n[0] = u[1] * w[2] - u[2] * w[1];
-            n[1] = u[2] * w[0] - u[0] * w[2];
-            n[2] = u[0] * w[1] - u[1] * w[0];
-            glmNormalize(n);
+            __glmFacetNormal(model, i);
         }
     };
     const uint32_t count = model->numtriangles;

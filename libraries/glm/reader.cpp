@@ -1146,25 +1146,57 @@ void finishArrays(ObjReader& reader) {
     }
 }
 
-// Gives every triangle its material index and checks its indices, in one
-// walk over the triangles: normal then vertex index of corners 0, 1 and 2.
-void finishTriangles(GlmModel* model, const std::vector<uint32_t>& materialOf) {
-    for (uint32_t i = 0; i < model->numtriangles; ++i) {
+// A triangle index that failed the check, the first in its range.
+struct IndexFault {
+    bool found = false;
+    bool normal = false;  // a normal index, else a vertex index
+    uint32_t triangle = 0;
+    uint32_t index = 0;
+};
+
+// For triangles begin..end - 1: the material index, the index check (normal
+// then vertex index of corners 0, 1 and 2) and the facet normal, stopping at
+// the first triangle that fails.
+IndexFault finishTriangles(GlmModel* model, const std::vector<uint32_t>& materialOf, uint32_t begin, uint32_t end) {
+    IndexFault fault;
+    for (uint32_t i = begin; i < end; ++i) {
         GlmTriangle& triangle = model->triangles[i];
         triangle.material = triangle.material == NO_USEMTL ? 0 : materialOf[triangle.material];
         for (int k = 0; k < 3; ++k) {
             const uint32_t n = triangle.nindices[k];
-            if (n != GLM_NO_INDEX && (n < 1 || n > model->numnormals)) {
-                __glmFatalError("normal index for triangle %d out of bounds (%d > %d)\n", static_cast<int>(i),
-                                static_cast<int>(n), static_cast<int>(model->numnormals));
-            }
+            if (n != GLM_NO_INDEX && (n < 1 || n > model->numnormals)) return {true, true, i, n};
             const uint32_t v = triangle.vindices[k];
-            if (v < 1 || v > model->numvertices) {
-                __glmFatalError("vertex index for triangle %d out of bounds (%d > %d)\n", static_cast<int>(i),
-                                static_cast<int>(v), static_cast<int>(model->numvertices));
-            }
+            if (v < 1 || v > model->numvertices) return {true, false, i, v};
         }
+        __glmFacetNormal(model, i);
     }
+    return fault;
+}
+
+// Models with at least this many triangles are finished on two threads.
+constexpr uint32_t PARALLEL_TRIANGLES = 1u << 18;
+
+// Gives every triangle its material, checks its indices and computes its
+// facet normal, as validation followed by glmFacetNormals would. The first
+// failing triangle in index order ends the process.
+void finishTriangles(GlmModel* model, const std::vector<uint32_t>& materialOf) {
+    __glmAllocateFacetNormals(model);
+    const uint32_t count = model->numtriangles;
+    IndexFault fault;
+    if (count < PARALLEL_TRIANGLES) {
+        fault = finishTriangles(model, materialOf, 0, count);
+    } else {
+        IndexFault second;
+        Joiner joiner{std::thread([&] { second = finishTriangles(model, materialOf, count / 2, count); })};
+        fault = finishTriangles(model, materialOf, 0, count / 2);
+        joiner.thread.join();
+        if (!fault.found) fault = second;
+    }
+    if (!fault.found) return;
+    __glmFatalError(fault.normal ? "normal index for triangle %d out of bounds (%d > %d)\n"
+                                 : "vertex index for triangle %d out of bounds (%d > %d)\n",
+                    static_cast<int>(fault.triangle), static_cast<int>(fault.index),
+                    static_cast<int>(fault.normal ? model->numnormals : model->numvertices));
 }
 
 // Releases a partly read model when a fatal-error handler unwinds the reader.
@@ -1197,7 +1229,6 @@ GlmModel* glmReadOBJ(const char* filename) {
     readObjFile(reader, file);
     finishArrays(reader);
     finishTriangles(model, resolveMaterials(reader));
-    glmFacetNormals(model);
 
     guard.model = nullptr;
     return model;
