@@ -20,37 +20,7 @@ namespace {
 constexpr int kSize = 64;
 constexpr uint32_t NO = GLM_NO_INDEX;
 
-// Standard error of this process, diverted into a file while it lives.
-class StderrCapture {
-public:
-    StderrCapture() {
-        std::fflush(stderr);
-        file_ = std::tmpfile();
-        saved_ = dup(STDERR_FILENO);
-        dup2(fileno(file_), STDERR_FILENO);
-    }
-    ~StderrCapture() { release(); }
-    std::string text() {
-        release();
-        std::string text;
-        std::rewind(file_);
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file_)) > 0) text.append(buffer, n);
-        return text;
-    }
-
-private:
-    void release() {
-        if (saved_ < 0) return;
-        std::fflush(stderr);
-        dup2(saved_, STDERR_FILENO);
-        close(saved_);
-        saved_ = -1;
-    }
-    std::FILE* file_;
-    int saved_;
-};
+using testing_support::StderrCapture;
 
 template <typename T>
 T* array(std::initializer_list<T> values) {

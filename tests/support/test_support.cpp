@@ -43,6 +43,36 @@ std::string TempDir::write(const std::string& name, const std::string& contents)
     return full;
 }
 
+StderrCapture::StderrCapture() {
+    std::fflush(stderr);
+    file_ = std::tmpfile();
+    saved_ = dup(STDERR_FILENO);
+    dup2(fileno(file_), STDERR_FILENO);
+}
+
+StderrCapture::~StderrCapture() {
+    release();
+    std::fclose(file_);
+}
+
+std::string StderrCapture::text() {
+    release();
+    std::string text;
+    std::rewind(file_);
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file_)) > 0) text.append(buffer, n);
+    return text;
+}
+
+void StderrCapture::release() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    saved_ = -1;
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream buffer;

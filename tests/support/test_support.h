@@ -3,6 +3,7 @@
 #ifndef TESTS_SUPPORT_TEST_SUPPORT_H
 #define TESTS_SUPPORT_TEST_SUPPORT_H
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,6 +27,22 @@ private:
 };
 
 std::string readFile(const std::string& path);
+
+// Standard error of this process, diverted into a file while it lives;
+// text() ends the diversion and returns what was written.
+class StderrCapture {
+public:
+    StderrCapture();
+    ~StderrCapture();
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+    std::string text();
+
+private:
+    void release();
+    std::FILE* file_;
+    int saved_;
+};
 
 // Outcome of a child process.
 struct ChildResult {
