@@ -149,34 +149,48 @@ public:
     CellTable(const CellTable&) = delete;
     CellTable& operator=(const CellTable&) = delete;
 
-    // Head of the cell's list (a unique vertex index), or 0 when it is empty.
-    uint32_t find(const int64_t* key) const {
+    // The cell's entry, or null when it is empty. Its head is the newest
+    // unique vertex in the cell; the rest of the list runs from `second`
+    // through next_in_cell.
+    struct Cell {
+        uint32_t head;      // unique vertex index, 0 for an empty slot
+        uint32_t second;    // the unique vertex after head in the list, or 0
+        float position[3];  // head's position, so that one-vertex cells need no other read
+    };
+    const Cell* find(const int64_t* key) const {
         const uint64_t h = hash(key);
-        if (!mayHold(h)) return 0;
+        if (!mayHold(h)) return nullptr;
         for (size_t s = h & mask_;; s = (s + 1) & mask_) {
             const Slot& slot = slots_[s];
-            if (slot.head == 0) return 0;
-            if (slot.key[0] == key[0] && slot.key[1] == key[1] && slot.key[2] == key[2])
-                return slot.head;
+            if (slot.cell.head == 0) return nullptr;
+            if (slot.key[0] == key[0] && slot.key[1] == key[1] && slot.key[2] == key[2]) return &slot.cell;
         }
     }
 
-    // Makes unique vertex u the head of its cell's list; returns the previous head or 0.
-    uint32_t push(const int64_t* key, uint32_t u) {
+    // Asks the processor to fetch what find(key) will read.
+    void prefetch(const int64_t* key) const {
+        const uint64_t h = hash(key);
+        __builtin_prefetch(&occupied_[bitOf(h) / 64]);
+        __builtin_prefetch(&slots_[h & mask_]);
+    }
+
+    // Makes unique vertex u, at position p, the head of its cell's list;
+    // returns the previous head or 0.
+    uint32_t push(const int64_t* key, uint32_t u, const float* p) {
         if (2 * (used_ + 1) > mask_ + 1) rehash();
         const uint64_t h = hash(key);
         for (size_t s = h & mask_;; s = (s + 1) & mask_) {
             Slot& slot = slots_[s];
-            if (slot.head == 0) {
+            if (slot.cell.head == 0) {
                 std::memcpy(slot.key, key, sizeof slot.key);
-                slot.head = u;
+                slot.cell = {u, 0, {p[0], p[1], p[2]}};
                 mark(h);
                 used_++;
                 return 0;
             }
             if (slot.key[0] == key[0] && slot.key[1] == key[1] && slot.key[2] == key[2]) {
-                const uint32_t previous = slot.head;
-                slot.head = u;
+                const uint32_t previous = slot.cell.head;
+                slot.cell = {u, previous, {p[0], p[1], p[2]}};
                 return previous;
             }
         }
@@ -185,7 +199,7 @@ public:
 private:
     struct Slot {
         int64_t key[3];
-        uint32_t head;
+        Cell cell;
     };
 
     static uint64_t hash(const int64_t* key) {
@@ -223,10 +237,10 @@ private:
         const size_t capacity = mask_ + 1;
         allocate(2 * capacity);
         for (size_t s = 0; s < capacity; s++) {
-            if (old[s].head == 0) continue;
+            if (old[s].cell.head == 0) continue;
             const uint64_t h = hash(old[s].key);
             size_t t = h & mask_;
-            while (slots_[t].head != 0) t = (t + 1) & mask_;
+            while (slots_[t].cell.head != 0) t = (t + 1) & mask_;
             slots_[t] = old[s];
             mark(h);
             used_++;
@@ -401,7 +415,29 @@ void glmWeld(GlmModel* model, float epsilon) {
         // Next unique vertex in the same cell (lists run from high to low indices).
         uint32_t* next_in_cell = static_cast<uint32_t*>(
             __glmMalloc(sizeof(uint32_t) * (static_cast<size_t>(numvertices) + 1)));
+        // Vertices in no particular spatial order make every lookup a cache
+        // miss into a large table; fetching the cells of a vertex a few steps
+        // ahead keeps the cost per vertex flat as the model grows.
+        constexpr uint32_t kAhead = 8;
+        auto prefetchCells = [&](uint32_t i) {
+            const float* ahead = &v[3 * static_cast<size_t>(i)];
+            if (!finite(ahead)) return;
+            // A fetch needs no exact bounds: the cells of c -/+ epsilon.
+            int64_t first[3], last[3];
+            for (int axis = 0; axis < 3; axis++) {
+                first[axis] = keys.key(ahead[axis] - epsilon);
+                last[axis] = keys.key(ahead[axis] + epsilon);
+                if (last[axis] - first[axis] > 2) return;  // far from the origin: keyed by value
+            }
+            int64_t key[3];
+            for (key[0] = first[0]; key[0] <= last[0]; key[0]++)
+                for (key[1] = first[1]; key[1] <= last[1]; key[1]++)
+                    for (key[2] = first[2]; key[2] <= last[2]; key[2]++) cells.prefetch(key);
+        };
         for (uint32_t i = 1; i <= numvertices; i++) {
+            // Positions ahead are still unread originals: uniques are only
+            // written at or below the vertex being read.
+            if (i + kAhead <= numvertices) prefetchCells(i + kAhead);
             float vertex[3];
             std::memcpy(vertex, &v[3 * static_cast<size_t>(i)], sizeof vertex);
             uint32_t found = 0;
@@ -413,7 +449,11 @@ void glmWeld(GlmModel* model, float epsilon) {
                 for (key[0] = first[0]; key[0] <= last[0]; key[0]++) {
                     for (key[1] = first[1]; key[1] <= last[1]; key[1]++) {
                         for (key[2] = first[2]; key[2] <= last[2]; key[2]++) {
-                            for (uint32_t u = cells.find(key); u != 0; u = next_in_cell[u]) {
+                            const CellTable::Cell* cell = cells.find(key);
+                            if (cell == nullptr) continue;
+                            if ((found == 0 || cell->head < found) && within(cell->position, vertex, epsilon))
+                                found = cell->head;
+                            for (uint32_t u = cell->second; u != 0; u = next_in_cell[u]) {
                                 if ((found == 0 || u < found) &&
                                     within(&v[3 * static_cast<size_t>(u)], vertex, epsilon))
                                     found = u;
@@ -428,7 +468,7 @@ void glmWeld(GlmModel* model, float epsilon) {
                 if (is_finite) {
                     const int64_t key[3] = {keys.key(vertex[0]), keys.key(vertex[1]),
                                             keys.key(vertex[2])};
-                    next_in_cell[count] = cells.push(key, count);
+                    next_in_cell[count] = cells.push(key, count, vertex);
                 }
             }
             remap[i] = found;
