@@ -55,6 +55,10 @@ void* __glmMalloc(size_t size);
 void* __glmCalloc(size_t count, size_t size);
 void* __glmRealloc(void* pointer, size_t size);
 
+/* Asks for huge pages behind a large malloc'd array (4 MB and more): filling
+ * it then costs a page fault per 2 MB instead of per 4 KB. */
+void __glmAdviseHugePages(void* data, size_t bytes);
+
 /* Scales the 3-vector v to unit length in place. */
 void glmNormalize(float* v);
 

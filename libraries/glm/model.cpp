@@ -2,6 +2,9 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cassert>
 #include <cstdarg>
 #include <cstdio>
@@ -160,6 +163,17 @@ void* __glmRealloc(void* pointer, size_t size) {
 }
 
 void __glmSetFatalHandler(GlmFatalHandler handler) { fatalHandler = handler; }
+
+void __glmAdviseHugePages(void* data, size_t bytes) {
+    // The advice covers every page of the allocation, so that its mapping
+    // stays one piece that the allocator can still move with mremap when the
+    // array grows; small arrays are left alone.
+    if (bytes < (size_t(4) << 20)) return;
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(data) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes + page - 1) & ~(page - 1);
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 void __glmSetTextureLoader(GlmTextureLoader loader) { textureLoader = loader; }
 

@@ -66,8 +66,9 @@ constexpr uint32_t PARALLEL_FACET_NORMALS = 1u << 18;
 void __glmAllocateFacetNormals(GlmModel* model) {
     std::free(model->facetnorms);
     model->numfacetnorms = model->numtriangles;
-    model->facetnorms = static_cast<float*>(
-        __glmMalloc(sizeof(float) * 3 * (static_cast<size_t>(model->numtriangles) + 1)));
+    const size_t bytes = sizeof(float) * 3 * (static_cast<size_t>(model->numtriangles) + 1);
+    model->facetnorms = static_cast<float*>(__glmMalloc(bytes));
+    __glmAdviseHugePages(model->facetnorms, bytes);
     // Entry 0 holds no normal; zeroing it keeps anything that reads it anyway defined.
     model->facetnorms[0] = model->facetnorms[1] = model->facetnorms[2] = 0.0f;
 }

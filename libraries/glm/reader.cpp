@@ -595,18 +595,6 @@ GroupEntry* addGroup(ObjReader& reader, const std::string& name) {
 // end, keeping the blank that separates it from the keyword.
 std::string groupName(Scanner& scanner) { return cString(scanner.restOfLine()); }
 
-// Large arrays are asked to be backed by huge pages: filling them then costs
-// a page fault per 2 MB instead of per 4 KB. The advice covers every page of
-// the allocation, so that its mapping stays one piece that the allocator can
-// still move with mremap when the array grows.
-void adviseHugePages(void* data, size_t bytes) {
-    if (bytes < (size_t(4) << 20)) return;
-    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(data) & ~(page - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes + page - 1) & ~(page - 1);
-    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
 // Makes room for `needed` elements, doubling, so that filling is linear.
 template <typename T>
 void reserve(T** data, size_t* capacity, size_t needed) {
@@ -615,7 +603,7 @@ void reserve(T** data, size_t* capacity, size_t needed) {
     while (grown < needed) grown *= 2;
     *data = static_cast<T*>(__glmRealloc(*data, grown * sizeof(T)));
     *capacity = grown;
-    adviseHugePages(*data, grown * sizeof(T));
+    __glmAdviseHugePages(*data, grown * sizeof(T));
 }
 
 // Cuts an array to exactly `count` elements (at least one byte stays allotted).
