@@ -347,6 +347,8 @@ inline int readCorner(Scanner& scanner, Corner* corner) {
 // reads the libraries in a counting pass and the faces afterwards would see.
 constexpr uint32_t NO_USEMTL = 0xFFFFFFFFu;
 
+struct Part;
+
 struct GroupEntry {
     GlmGroup* group;
     size_t capacity;                   // entries allotted in group->triangles
@@ -378,6 +380,13 @@ struct ObjReader {
 
     std::unordered_map<std::string, uint32_t> materials;  // first material of each name (final table)
     std::unordered_map<std::string, uint32_t> textures;   // texture of each file name
+
+    // The second half of a file read on another thread. Its triangles are
+    // moved into the model while they are checked, at the end.
+    std::unique_ptr<Part> part;
+    uint64_t partOffset = 0;             // index of the part's first triangle in the model
+    std::vector<uint32_t> partUsemtls;   // part-local usemtl id -> the reader's id
+    uint32_t partInherited = NO_USEMTL;  // the reader's usemtl id in effect where the part starts
 };
 
 // Textures live in the model; this index spares a search per map_Kd line.
@@ -1000,23 +1009,19 @@ void mergePart(ObjReader& reader, Part& part) {
         append(&model->texcoords, &reader.texcoordCapacity, &reader.texcoords, part.texcoords, part.numTexcoords, 2);
     })};
 
-    // Part-local usemtl ids to the reader's.
+    // Part-local usemtl ids to the reader's. The triangles themselves are
+    // moved into the model when they are checked (finishTriangles).
     const uint32_t inherited = reader.usemtl;
-    std::vector<uint32_t> ids;
-    ids.reserve(part.usemtlNames.size());
-    for (std::string& name : part.usemtlNames) ids.push_back(usemtlId(reader, std::move(name)));
+    reader.partUsemtls.clear();
+    for (std::string& name : part.usemtlNames) reader.partUsemtls.push_back(usemtlId(reader, std::move(name)));
+    reader.partInherited = inherited;
     auto global = [&](uint32_t id) {
-        return id == INHERITED_USEMTL ? inherited : id == NO_USEMTL ? NO_USEMTL : ids[id];
+        return id == INHERITED_USEMTL ? inherited : id == NO_USEMTL ? NO_USEMTL : reader.partUsemtls[id];
     };
-
     const uint64_t offset = reader.triangles;
     reserve(&model->triangles, &reader.triangleCapacity, reader.triangles + part.numTriangles);
-    for (uint64_t i = 0; i < part.numTriangles; ++i) {
-        GlmTriangle& triangle = model->triangles[offset + i];
-        triangle = part.triangles[i];
-        triangle.material = global(triangle.material);
-    }
     reader.triangles += part.numTriangles;
+    reader.partOffset = offset;
 
     // Groups in the order the part met them, the inherited one first; a name
     // new to the model is created now, in that order, as the reader would have.
@@ -1051,13 +1056,14 @@ void readObjFile(ObjReader& reader, const FileContents& file) {
         readObj(sink, scanner);
         return;
     }
-    Part part;
-    Joiner joiner{std::thread(readPart, &part, split, file.end())};
+    auto part = std::make_unique<Part>();
+    Joiner joiner{std::thread(readPart, part.get(), split, file.end())};
     Scanner first(file.begin(), split);
     readObj(sink, first);
     joiner.thread.join();
-    if (part.complete) {
-        mergePart(reader, part);
+    if (part->complete) {
+        mergePart(reader, *part);
+        reader.part = std::move(part);
     } else {
         Scanner second(split, file.end());
         readObj(sink, second);
@@ -1142,14 +1148,15 @@ struct IndexFault {
     uint32_t index = 0;
 };
 
-// For triangles begin..end - 1: the material index, the index check (normal
-// then vertex index of corners 0, 1 and 2) and the facet normal, stopping at
-// the first triangle that fails.
-IndexFault finishTriangles(GlmModel* model, const std::vector<uint32_t>& materialOf, uint32_t begin, uint32_t end) {
-    IndexFault fault;
+// For triangles begin..end - 1: the triangle (taken by `load`, which also
+// gives it its material index), the index check (normal then vertex index of
+// corners 0, 1 and 2) and the facet normal, stopping at the first triangle
+// that fails.
+template <class Load>
+IndexFault finishRange(GlmModel* model, uint32_t begin, uint32_t end, Load load) {
     for (uint32_t i = begin; i < end; ++i) {
         GlmTriangle& triangle = model->triangles[i];
-        triangle.material = triangle.material == NO_USEMTL ? 0 : materialOf[triangle.material];
+        load(i, triangle);
         for (int k = 0; k < 3; ++k) {
             const uint32_t n = triangle.nindices[k];
             if (n != GLM_NO_INDEX && (n < 1 || n > model->numnormals)) return {true, true, i, n};
@@ -1158,7 +1165,7 @@ IndexFault finishTriangles(GlmModel* model, const std::vector<uint32_t>& materia
         }
         __glmFacetNormal(model, i);
     }
-    return fault;
+    return IndexFault();
 }
 
 // Models with at least this many triangles are finished on two threads.
@@ -1166,20 +1173,37 @@ constexpr uint32_t PARALLEL_TRIANGLES = 1u << 18;
 
 // Gives every triangle its material, checks its indices and computes its
 // facet normal, as validation followed by glmFacetNormals would. The first
-// failing triangle in index order ends the process.
-void finishTriangles(GlmModel* model, const std::vector<uint32_t>& materialOf) {
+// failing triangle in index order ends the process. Triangles read by the
+// second thread are moved into the model here, by a thread of their own.
+void finishTriangles(ObjReader& reader, const std::vector<uint32_t>& materialOf) {
+    GlmModel* model = reader.model;
     __glmAllocateFacetNormals(model);
     const uint32_t count = model->numtriangles;
+    auto inPlace = [&](uint32_t, GlmTriangle& triangle) {
+        triangle.material = triangle.material == NO_USEMTL ? 0 : materialOf[triangle.material];
+    };
     IndexFault fault;
-    if (count < PARALLEL_TRIANGLES) {
-        fault = finishTriangles(model, materialOf, 0, count);
+    IndexFault second;
+    if (reader.part != nullptr) {
+        const uint32_t offset = static_cast<uint32_t>(reader.partOffset);
+        const GlmTriangle* moved = reader.part->triangles;
+        auto fromPart = [&](uint32_t i, GlmTriangle& triangle) {
+            triangle = moved[i - offset];
+            const uint32_t id = triangle.material;
+            const uint32_t usemtl = id == INHERITED_USEMTL ? reader.partInherited
+                                    : id == NO_USEMTL      ? NO_USEMTL
+                                                           : reader.partUsemtls[id];
+            triangle.material = usemtl == NO_USEMTL ? 0 : materialOf[usemtl];
+        };
+        Joiner joiner{std::thread([&] { second = finishRange(model, offset, count, fromPart); })};
+        fault = finishRange(model, 0, offset, inPlace);
+    } else if (count < PARALLEL_TRIANGLES) {
+        fault = finishRange(model, 0, count, inPlace);
     } else {
-        IndexFault second;
-        Joiner joiner{std::thread([&] { second = finishTriangles(model, materialOf, count / 2, count); })};
-        fault = finishTriangles(model, materialOf, 0, count / 2);
-        joiner.thread.join();
-        if (!fault.found) fault = second;
+        Joiner joiner{std::thread([&] { second = finishRange(model, count / 2, count, inPlace); })};
+        fault = finishRange(model, 0, count / 2, inPlace);
     }
+    if (!fault.found) fault = second;
     if (!fault.found) return;
     __glmFatalError(fault.normal ? "normal index for triangle %d out of bounds (%d > %d)\n"
                                  : "vertex index for triangle %d out of bounds (%d > %d)\n",
@@ -1216,7 +1240,7 @@ GlmModel* glmReadOBJ(const char* filename) {
     reader.group = addGroup(reader, "default");
     readObjFile(reader, file);
     finishArrays(reader);
-    finishTriangles(model, resolveMaterials(reader));
+    finishTriangles(reader, resolveMaterials(reader));
 
     guard.model = nullptr;
     return model;
