@@ -524,7 +524,7 @@ Reading readWith(const std::string& path, size_t threshold) {
 // comes from a usemtl after its first face, names that repeat.
 const char* const BODY[] = {
     "v 0 0 0", "v 1 0 0", "v 1 1 0", "v 0 1 0", "vt 0 0", "vt 1 1", "vn 0 0 1",
-    "usemtl red", "f 1/1/1 2/2/1 3/2/1", "g walls", "f 1 2 3 4", "v 2 2 2", "g crates",
+    "usemtl red", "f 1/1/1 2/2/1 3/2/1", "g walls", "f 1 2 3 4", "v 2 2 2", "f 2 3 4", "g crates",
     "usemtl nothing", "f 1//1 2//1 5//1", "f 1 2", "3 4", "usemtl green", "g walls", "f 4 3 2",
     "usemtl nothing", "g late", "f 1 2 3", "v 3 3 3", "usemtl red", "# comment", "g crates", "usemtl green",
     "f 2 3 4 5 6",
