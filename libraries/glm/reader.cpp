@@ -15,6 +15,11 @@
 // messages and the fatal errors of the file's words as they are met, then
 // one warning per unknown usemtl, then index validation. A material library
 // is small and is still read twice, counting its materials first.
+//
+// A large file is read in two halves on two threads (see findSplit and
+// Part), and the index check with the facet normals is shared between two
+// threads as well; the model and the messages are those of one reading in
+// order.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -278,7 +283,6 @@ public:
         std::memcpy(text_, word.data(), length_);
         text_[length_] = '\0';
     }
-    Scanner scanner() const { return Scanner(text_, text_ + length_); }
     const char* text() const { return text_; }
 
 private:
