@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   freeglut3-dev libglu1-mesa-dev libdevil-dev libepoxy-dev
   libgtest-dev libbenchmark-dev libtinyobjloader-dev
-  xvfb xauth x11-utils mesa-utils xdotool
+  libgl1-mesa-dri xvfb xauth x11-utils mesa-utils xdotool
   clang libclang-rt-14-dev
 )
 
