@@ -961,11 +961,17 @@ void readPart(Part* part, const char* begin, const char* end) {
 // Files smaller than this are read by one thread.
 size_t parallelThreshold = size_t(4) << 20;
 
-// A place to split the file: the start of a line that begins with 'v', past
-// the middle. Whatever the first half ends with, a reader that went on would
-// stop there too: numbers and corners cannot start with 'v', and the rest-of-
-// line commands end before it. The one exception, a face whose first corner
-// word would be taken from the next line, is excluded. Null: no split.
+// A place to split the file: the start of a line, past the middle, that
+// begins with a letter or '#' (but not i or n, which may begin "inf" or
+// "nan"). Whatever the first half ends with, a reader that went on would stop
+// there too: numbers and corners cannot start with such a character, and the
+// rest-of-line commands end before it. The one exception, a face whose first
+// corner word would be taken from the next line, is excluded. Null: no split.
+bool startsCommand(char c) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return c == '#' || (letter && c != 'i' && c != 'I' && c != 'n' && c != 'N');
+}
+
 const char* findSplit(const char* begin, const char* end) {
     const size_t size = static_cast<size_t>(end - begin);
     if (size < parallelThreshold || size < 2) return nullptr;
@@ -974,7 +980,7 @@ const char* findSplit(const char* begin, const char* end) {
         p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
         if (p == nullptr || p + 1 >= end) return nullptr;
         ++p;
-        if (*p != 'v') continue;
+        if (!startsCommand(*p)) continue;
         // The last word before the split must not be a face keyword.
         const char* q = p;
         while (q > begin && isSpace(q[-1])) --q;
