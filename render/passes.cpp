@@ -52,20 +52,23 @@ float lowestTextureAlpha(GLuint name) {
     return lowest;
 }
 
+// The lowest alpha of the scene textures, measured at the first depth pass
+// after the scene changed (sceneTexturesChanged), not every frame.
+bool sceneAlphaMeasured = false;
+float sceneAlpha = 0.0f;
+
 // The lowest alpha any texture that the scene list may leave on unit 0 or bind
 // on unit 1 gives a fragment: the model's textures and texture name 0, which
-// the list binds for materials without a texture. Measured once per model.
+// the list binds for materials without a texture.
 float lowestSceneTextureAlpha() {
-    static const GlmModel* measured = nullptr;
-    static float lowest = 0.0f;
-    if (data->model != measured) {
-        lowest = lowestTextureAlpha(0);
+    if (!sceneAlphaMeasured) {
+        sceneAlpha = lowestTextureAlpha(0);
         for (uint32_t i = 0; i < data->model->numtextures; ++i) {
-            lowest = std::min(lowest, lowestTextureAlpha(data->model->textures[i].id));
+            sceneAlpha = std::min(sceneAlpha, lowestTextureAlpha(data->model->textures[i].id));
         }
-        measured = data->model;
+        sceneAlphaMeasured = true;
     }
-    return lowest;
+    return sceneAlpha;
 }
 
 // Whether what unit 0 textures with is one of the textures measured above.
@@ -149,6 +152,8 @@ void litPass(GLint compareFunc, void (*lighting)()) {
 }
 
 }  // namespace
+
+void sceneTexturesChanged() { sceneAlphaMeasured = false; }
 
 void displayShadowScene() {
     glReadBuffer(GL_BACK);

@@ -10,6 +10,7 @@
 #include "libraries/glm/glm.h"
 #include "lights/light.h"
 #include "render/scene.h"
+#include "render/passes.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ void createDisplayLists() {
     glNewList(data->sceneList, GL_COMPILE);
     staticScene(kSceneDrawMode);
     glEndList();
+    sceneTexturesChanged();
 }
 
 void staticScene(unsigned mode) {

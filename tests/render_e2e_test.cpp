@@ -104,10 +104,7 @@ void initEngineState() {
     glEnable(GL_DEPTH_TEST);
     glDrawBuffer(GL_BACK);
     glClearColor(0, 0, 0, 0);
-    matrix_bias = new float[16]{0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1};
-    matrix_product = new float[16]();
-    data->cameraProjection = new float[16]();
-    data->cameraModelview = new float[16]();
+    createFrameMatrices();
     data->maxTextureSize = 1024;  // a 1024 map keeps the test quick
 }
 
@@ -301,6 +298,7 @@ TEST_F(RenderedScene, AlphaTestStillDecidesWhatCastsShadowsInTheDepthPass) {
         TempDir dir;
         data->model = loadSceneWithBoxTexture(dir, whiteTga(c.alpha));
         data->sceneList = glmList(data->model, MODE_SMOOTH | MODE_TEXTURE | MODE_MATERIAL);
+        sceneTexturesChanged();
         renderFrame(0.0);  // the next depth pass starts from the state a frame leaves
         const auto pixels = renderFrame(0.0);
         const double shadowPoint = colourAt(pixels, 9.0, 0, kFloorZ).brightness();
@@ -316,6 +314,7 @@ TEST_F(RenderedScene, AlphaTestStillDecidesWhatCastsShadowsInTheDepthPass) {
     }
     data->model = sceneModel;
     data->sceneList = sceneList;
+    sceneTexturesChanged();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
