@@ -465,10 +465,7 @@ int main(int argc, char** argv) {
     glEnable(GL_DEPTH_TEST);
     glDrawBuffer(GL_BACK);
     glClearColor(0, 0, 0, 0);
-    matrix_bias = new float[16]{0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1};
-    matrix_product = new float[16]();
-    data->cameraProjection = new float[16]();
-    data->cameraModelview = new float[16]();
+    createFrameMatrices();
     GLint maxTextureSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
     data->maxTextureSize = maxTextureSize;

@@ -30,6 +30,14 @@ int framesShown = 0;
 
 }  // namespace
 
+void createFrameMatrices() {
+    matrix_bias = new float[16];
+    for (int i = 0; i < 16; ++i) matrix_bias[i] = BIAS_MATRIX[i];
+    matrix_product = new float[16]();
+    data->cameraProjection = new float[16]();
+    data->cameraModelview = new float[16]();
+}
+
 void EngineInit() {
     showOpenGLSpecs();
     data->viewportDirty = 1;
@@ -37,11 +45,7 @@ void EngineInit() {
     glDrawBuffer(GL_BACK);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     data->lastTimeUs = 0;
-    matrix_bias = new float[16];
-    for (int i = 0; i < 16; ++i) matrix_bias[i] = BIAS_MATRIX[i];
-    matrix_product = new float[16]();
-    data->cameraProjection = new float[16]();
-    data->cameraModelview = new float[16]();
+    createFrameMatrices();
     GLint maxTextureSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
     data->maxTextureSize = maxTextureSize;

@@ -63,6 +63,11 @@ extern EngineData* data;
 extern float* matrix_bias;     // clip [-1, 1] to texture [0, 1], column-major
 extern float* matrix_product;  // bias x light projection x light modelview, per lit pass
 
+// Creates matrix_bias (filled), matrix_product and the two camera matrix
+// arrays of `data`; part of EngineInit, and of anything that renders the
+// passes without the whole start-up (tests, the frame reference).
+void createFrameMatrices();
+
 // One-time start-up after the GL context exists.
 void EngineInit();
 // Idle callback: time step, redisplay, error report, keys, sleep.

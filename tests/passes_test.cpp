@@ -90,10 +90,7 @@ protected:
         data->width = kWindowSize;
         data->height = kWindowSize;
         data->maxTextureSize = 512;
-        matrix_bias = new float[16]{0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1};
-        matrix_product = new float[16]();
-        data->cameraProjection = new float[16]();
-        data->cameraModelview = new float[16]();
+        createFrameMatrices();
         glEnable(GL_DEPTH_TEST);
         glDrawBuffer(GL_BACK);
         glClearColor(0, 0, 0, 0);
