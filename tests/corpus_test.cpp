@@ -3,6 +3,8 @@
 // 1), never with a crash, a hang or a sanitizer report.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
 #include <string>
 
 #include "libraries/glm/glm_internal.h"
@@ -114,6 +116,15 @@ INSTANTIATE_TEST_SUITE_P(
         CorpusCase{"tol_invalid-relative-vertex-index/invalid-relative-vertex-index.obj", 1,
                    "GLM: Fatal Error: vertex index for triangle 0 out of bounds (-4 > 0)\n\n"},
         CorpusCase{"tol_issue-140-zero-face-idx/issue-140-zero-face-idx.obj", 1,
-                   "GLM: Fatal Error: normal index for triangle 0 out of bounds (0 > 1)\n\n"}));
+                   "GLM: Fatal Error: normal index for triangle 0 out of bounds (0 > 1)\n\n"}),
+    // The test is named after the file's folder: "tol_issue-140-zero-face-idx"
+    // becomes tol_issue_140_zero_face_idx.
+    [](const ::testing::TestParamInfo<CorpusCase>& info) {
+        std::string name(info.param.file, std::strchr(info.param.file, '/'));
+        for (char& c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        }
+        return name;
+    });
 
 }  // namespace
