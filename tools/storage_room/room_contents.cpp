@@ -138,7 +138,7 @@ void buildRacks(ObjBuilder& b, Random& rnd) {
 }
 
 void buildPallets(ObjBuilder& b, Random& rnd) {
-    // Loaded pallets along the south wall and one in the open floor.
+    // Loaded pallets along the south wall and two on the open floor.
     struct Load {
         double x, z, yaw;
         bool wrapped;
@@ -180,7 +180,7 @@ void buildPallets(ObjBuilder& b, Random& rnd) {
 
 void buildCrates(ObjBuilder& b, Random& rnd) {
     b.useGroup("crates");
-    // Stacks in the north-east corner, two and three high.
+    // Stacks along the north wall, east of the middle, one to three high.
     struct Stack {
         double x, z;
         int height;
