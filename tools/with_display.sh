@@ -10,24 +10,31 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exec "$@"
 fi
 
-# The first display number with neither a lock file nor a socket.
-number=90
-while [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; do
-  number=$((number + 1))
-done
-
-Xvfb ":$number" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display number itself and writes it to the descriptor
+# given by -displayfd once it accepts connections, so two runs started at the
+# same moment never race for one number. -noreset: an X server resets itself
+# whenever its last client disconnects, and a client that connects during the
+# reset is refused; tests connect and disconnect all the time, so under load
+# some of them would fail to open the display.
+ready="$(mktemp "${TMPDIR:-/tmp}/with_display.XXXXXX")"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$ready" >/dev/null 2>&1 &
 server=$!
-trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true' EXIT
+trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true; rm -f "$ready"' EXIT
 
-for _ in $(seq 1 100); do
-  [ -e "/tmp/.X11-unix/X$number" ] && break
+number=""
+for _ in $(seq 1 300); do
+  number="$(tr -dc '0-9' <"$ready")"
+  [ -n "$number" ] && break
   if ! kill -0 "$server" 2>/dev/null; then
-    echo "with_display: Xvfb :$number did not start" >&2
+    echo "with_display: Xvfb did not start" >&2
     exit 1
   fi
   sleep 0.1
 done
+if [ -z "$number" ]; then
+  echo "with_display: Xvfb gave no display number within 30 s" >&2
+  exit 1
+fi
 
 export DISPLAY=":$number"
 "$@"

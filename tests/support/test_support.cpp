@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -200,6 +202,16 @@ void ensureGlContext(int width, int height) {
     if (created) return;
     ASSERT_NE(std::getenv("DISPLAY"), nullptr)
         << "GL tests need an X display; run them through the test command, which starts Xvfb";
+    // freeglut ends the process when the display cannot be opened. A server
+    // under load may refuse a connection for a moment, so it is asked first,
+    // a few times, before freeglut is.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (Display* display = XOpenDisplay(nullptr)) {
+            XCloseDisplay(display);
+            break;
+        }
+        usleep(100000);
+    }
     int argc = 1;
     char name[] = "test";
     char* argv[] = {name, nullptr};
