@@ -163,43 +163,43 @@ private:
 // An X server of the test's own. Key events go to a window found by its title,
 // and other tests may run demos with the same title on the shared display at
 // the same time; on a private server the only such window is this test's.
-// SHADOW_E2E_DISPLAY_NUMBER names the one number to use; otherwise the first
-// free one from 150 is taken.
+// Xvfb chooses a free display number itself and reports it through -displayfd
+// once it accepts connections; -noreset keeps it from resetting (and refusing
+// connections meanwhile) each time its last client leaves.
 class PrivateXServer {
 public:
     PrivateXServer() {
-        const char* chosen = std::getenv("SHADOW_E2E_DISPLAY_NUMBER");
-        int number = chosen != nullptr ? std::atoi(chosen) : 150;
-        const int attempts = chosen != nullptr ? 1 : 20;
-        for (int attempt = 0; attempt < attempts && pid_ < 0; ++attempt, ++number) {
-            const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-            if (access(lock.c_str(), F_OK) == 0 || access(socket.c_str(), F_OK) == 0) continue;
-            const std::string name = ":" + std::to_string(number);
-            const pid_t pid = fork();
-            if (pid == 0) {
-                const int devNull = open("/dev/null", O_RDWR);
-                dup2(devNull, STDIN_FILENO);
-                dup2(devNull, STDOUT_FILENO);
-                dup2(devNull, STDERR_FILENO);
-                execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                       static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            // Ready once its socket exists; a server that ended lost the number to another.
-            for (int wait = 0; wait < 100; ++wait) {
-                if (waitpid(pid, nullptr, WNOHANG) == pid) break;
-                if (access(socket.c_str(), F_OK) == 0) {
-                    pid_ = pid;
-                    display_ = name;
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-            if (pid_ < 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int devNull = open("/dev/null", O_RDWR);
+            dup2(devNull, STDIN_FILENO);
+            dup2(devNull, STDOUT_FILENO);
+            dup2(devNull, STDERR_FILENO);
+            close(ready[0]);
+            const std::string fd = std::to_string(ready[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                   "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        std::string number;
+        pollfd wait{ready[0], POLLIN, 0};
+        // The number ends with a line feed; the server closes nothing before it.
+        while (number.find('\n') == std::string::npos && poll(&wait, 1, 30000) > 0) {
+            char chunk[16];
+            const ssize_t got = read(ready[0], chunk, sizeof chunk);
+            if (got <= 0) break;
+            number.append(chunk, static_cast<size_t>(got));
+        }
+        close(ready[0]);
+        if (pid > 0 && !number.empty() && number.find('\n') != std::string::npos) {
+            pid_ = pid;
+            display_ = ":" + number.substr(0, number.find('\n'));
+        } else if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
         }
     }
     ~PrivateXServer() {
