@@ -6,6 +6,10 @@
 #include "input/camera.h"
 #include "lights/light.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -15,15 +19,30 @@
 
 namespace {
 
-// fgets reads at most this many characters plus the terminating NUL; longer
-// lines continue as the following line.
-constexpr int LINE_BUFFER_SIZE = 1024;
+const char UTF8_BOM[] = "\xEF\xBB\xBF";
 
 // Path files are untrusted, so a huge count line must not reserve memory up
 // front; room grows with the points actually read, from this start.
 constexpr int32_t INITIAL_PATH_ROOM = 64;
 
 const char* const SEPARATORS = " ,\n\t";
+
+// Opens a path file for reading, or null. Only a regular file can be one: a
+// FIFO would block the open until some writer appears, and a device such as
+// /dev/zero never ends. Opening without blocking, then asking what it is,
+// refuses both at once.
+FILE* openRegularFile(const char* filename) {
+    const int fd = open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, "r");
+    if (file == nullptr) close(fd);
+    return file;
+}
 
 MotionPath* createPath(int32_t declared) {
     MotionPath* path = new MotionPath();
@@ -109,7 +128,7 @@ enum class ReaderState { Count, First, Second, Third };
 // One reader for both kinds of motion: they differ only in what the count line binds.
 template <class Motion>
 void readPaths(Motion* motion, const char* filename) {
-    FILE* file = std::fopen(filename, "r");
+    FILE* file = openRegularFile(filename);
     if (file == nullptr) {
         std::printf("Unable to read file \"%s\"\n", filename);
         consolePause();
@@ -121,18 +140,19 @@ void readPaths(Motion* motion, const char* filename) {
     Vec3 group[3] = {};
     bool extraReported = false;
     int lineNumber = 0;
-    bool lineStarted = false;  // the previous piece ended without its line feed
-    char line[LINE_BUFFER_SIZE];
-    while (!std::feof(file)) {
-        if (std::fgets(line, LINE_BUFFER_SIZE, file) == nullptr) {
-            // A read error never sets the end-of-file indicator; without this
-            // the loop would spin on it forever.
-            if (std::ferror(file)) break;
-            continue;
-        }
-        if (!lineStarted) lineNumber++;
+    // Lines are read whole, however long: a line cut into pieces would be
+    // read as several vectors and shift every vector after it.
+    char* line = nullptr;
+    size_t room = 0;
+    while (getline(&line, &room, file) != -1) {
+        lineNumber++;
+        // A NUL byte ends the line's text, as it would for any C string routine.
         size_t length = std::strlen(line);
-        lineStarted = length > 0 && line[length - 1] != '\n';
+        // A byte-order mark some editors put before UTF-8 text is no part of the count.
+        if (lineNumber == 1 && std::strncmp(line, UTF8_BOM, 3) == 0) {
+            std::memmove(line, line + 3, length - 2);
+            length -= 3;
+        }
         // CR LF files read like LF files: the carriage return is part of the line end.
         if (length >= 2 && line[length - 2] == '\r' && line[length - 1] == '\n') {
             line[length - 2] = '\n';
@@ -169,6 +189,13 @@ void readPaths(Motion* motion, const char* filename) {
                             lineNumber);
                 std::exit(-1);
             }
+            // Kept as written, but a light or camera at a non-finite place
+            // draws nothing, so the file's author hears of it.
+            const Vec3& v = group[slot];
+            if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
+                std::printf("Path file \"%s\", line %d: warning: (%f, %f, %f) is not a finite vector\n",
+                            filename, lineNumber, v.x, v.y, v.z);
+            }
             if (state == ReaderState::First) {
                 state = ReaderState::Second;
             } else if (state == ReaderState::Second) {
@@ -192,6 +219,8 @@ void readPaths(Motion* motion, const char* filename) {
         }
         }
     }
+    std::free(line);
+    // A read error ends the file where it happened, like its end.
     std::fclose(file);
     if (state == ReaderState::Count) {
         std::printf("No count line in path file \"%s\"\n", filename);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -246,6 +247,62 @@ TEST(PathReader, MissingFileEndsWithoutWaitingWhenStdinIsNoTerminal) {
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, 255) << result.err;
     EXPECT_EQ(result.out, "Unable to read file \"" + path + "\"\n");
+}
+
+// Whatever stands where a path file is expected, the reader ends promptly:
+// only a regular file is read, and anything else is refused as unreadable
+// without waiting (a FIFO would block the open until a writer came).
+TEST(PathReader, RefusesWhatIsNotARegularFileWithoutWaiting) {
+    TempDir dir;
+    const std::string fifo = dir.file("fifo.txt");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string directory = dir.path();
+    for (const std::string& path : {fifo, directory, std::string("/dev/zero"), std::string("/dev/null")}) {
+        const ChildResult result = runInChild(
+            [&] {
+                detachStdin();
+                Light light{};
+                readLight(&light, path);
+            },
+            20);
+        EXPECT_FALSE(result.timedOut) << path;
+        ASSERT_TRUE(result.exited) << path;
+        EXPECT_EQ(result.status, 255) << path;
+        EXPECT_EQ(result.out, "Unable to read file \"" + path + "\"\n") << path;
+    }
+}
+
+TEST(PathReader, LongLinesAreReadWhole) {
+    // A vector line of 3000 characters: its three numbers, then padding that a
+    // reader taking 1023 characters at a time would read as two more vectors.
+    const std::string padded = "1, 2, 3" + std::string(3000, ' ') + ", 99, 99\n";
+    const ChildResult result = readLightPath("2\n" + padded + "0 0 1\n0 1 0\n4 5 6\n0 0 1\n0 1 0\n");
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("point 1 2 3\npoint 4 5 6\n"), std::string::npos) << result.out;
+}
+
+TEST(PathReader, SkipsAUtf8ByteOrderMark) {
+    const ChildResult result = readLightPath("\xEF\xBB\xBF" + std::string(kThreePoints));
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("Created path of 3 points\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("added 3 path points\n"), std::string::npos) << result.out;
+}
+
+TEST(PathReader, NonFiniteVectorsAreKeptWithAWarningNamingTheLine) {
+    TempDir dir;
+    const std::string path = dir.write("path.txt", "1\n\nnan 2 3\n0 0 1\n0 inf 0\n");
+    const ChildResult result = runInChild([&] {
+        Light light{};
+        readLight(&light, path);
+    });
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Parsing path file \"" + path + "\"\nCreated path of 1 points\n" +
+                              "Path file \"" + path + "\", line 3: warning: (nan, 2.000000, 3.000000) is not a finite vector\n" +
+                              "Path file \"" + path + "\", line 5: warning: (0.000000, inf, 0.000000) is not a finite vector\n" +
+                              "added 1 path points\n");
 }
 
 TEST(PathReader, CameraPathBuildsThePathCamera) {
