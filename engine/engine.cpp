@@ -6,6 +6,7 @@
 
 #include "engine/engine.h"
 #include "engine/options.h"
+#include "engine/screenshot.h"
 #include "input/camera.h"
 #include "input/key_processing.h"
 #include "input/keyboard.h"
@@ -78,7 +79,8 @@ void display() {
         // contents are undefined.
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
         glReadBuffer(GL_BACK);
-        saveWindowImage(options.screenshot, data->width, data->height);
+        // A picture that was asked for and not saved is a failed run.
+        if (!saveWindowImage(options.screenshot, data->width, data->height)) std::exit(1);
     }
     glutSwapBuffers();
     glFlush();

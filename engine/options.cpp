@@ -5,8 +5,7 @@
 #include <GL/freeglut.h>
 
 #include "engine/options.h"
-
-#include <IL/il.h>
+#include "engine/screenshot.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -38,14 +37,15 @@ double nowMs() {
     name = name != nullptr ? name + 1 : program;
     std::fprintf(stderr, "%s: %s \"%s\"\n", name, problem, argument);
     std::fprintf(stderr,
-                 "usage: %s [--frames N] [--scene-time T] [--screenshot FILE.png] [--benchmark]\n"
+                 "usage: %s [--frames N] [--scene-time T] [--screenshot FILE] [--benchmark]\n"
                  "  --frames N             render N frames (N >= 1), then exit with status 0\n"
                  "  --scene-time T         hold the scene time at T (T >= 0) instead of advancing it\n"
-                 "  --screenshot FILE.png  after the last frame, save the window as an RGB PNG "
-                 "(needs --frames)\n"
+                 "  --screenshot FILE      after the last frame, save the window as an RGB image "
+                 "(needs --frames);\n"
+                 "                         the extension chooses the format: %s\n"
                  "  --benchmark            no idle sleep; print frame and pass times at exit\n"
                  "Without options the demo runs interactively until Escape.\n",
-                 name);
+                 name, screenshotExtensions());
     std::exit(2);
 }
 
@@ -100,6 +100,9 @@ void parseDemoOptions(int argc, char** argv) {
             parsed.holdSceneTime = true;
         } else if (std::strcmp(argument, "--screenshot") == 0) {
             if (argv[++i][0] == '\0') usage(program, "--screenshot needs a file name, not", argv[i]);
+            if (screenshotFormat(argv[i]) == 0) {
+                usage(program, "--screenshot needs a name ending in an image extension, not", argv[i]);
+            }
             parsed.screenshot = argv[i];
         } else if (std::strcmp(argument, "--benchmark") == 0) {
             parsed.benchmark = true;
@@ -144,32 +147,4 @@ void printBenchmarkSummary() {
                     section == SECTION_FRAME ? "frames" : "passes");
     }
     std::fflush(stdout);
-}
-
-bool saveWindowImage(const char* path, int width, int height) {
-    if (width < 1 || height < 1) {
-        std::printf("Unable to save screenshot \"%s\": the window is empty\n", path);
-        return false;
-    }
-    std::vector<unsigned char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    // RGB only: after the accumulation return Mesa leaves alpha at 0, which
-    // would make an RGBA picture fully transparent.
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-
-    ilInit();
-    ILuint image = 0;
-    ilGenImages(1, &image);
-    ilBindImage(image);
-    bool saved = ilTexImage(static_cast<ILuint>(width), static_cast<ILuint>(height), 1, 3, IL_RGB,
-                            IL_UNSIGNED_BYTE, pixels.data()) == IL_TRUE;
-    if (saved) {
-        // GL rows run bottom-up; marking the image so makes DevIL write it upright.
-        ilRegisterOrigin(IL_ORIGIN_LOWER_LEFT);
-        ilEnable(IL_FILE_OVERWRITE);
-        saved = ilSave(IL_PNG, path) == IL_TRUE;
-    }
-    ilDeleteImages(1, &image);
-    if (!saved) std::printf("Unable to save screenshot \"%s\"\n", path);
-    return saved;
 }

@@ -11,7 +11,7 @@ struct DemoOptions {
     int frames;              // --frames N: render N frames, then exit 0; 0: run until Escape
     bool holdSceneTime;      // --scene-time T given
     double sceneTime;        // the held scene time
-    const char* screenshot;  // --screenshot FILE.png after the last frame, or null
+    const char* screenshot;  // --screenshot FILE (its extension names the format) after the last frame, or null
     bool benchmark;          // --benchmark: no idle sleep; timing summary at the end
 };
 
@@ -30,9 +30,5 @@ void endSection(FrameSection section);
 // milliseconds (and frames per second for the frame); nothing when no frame was
 // timed. Registered with atexit under --benchmark, so it runs at every exit.
 void printBenchmarkSummary();
-
-// Writes the current read buffer's `width` x `height` pixels as an RGB PNG file
-// (overwriting it); prints a message and returns false when DevIL cannot save.
-bool saveWindowImage(const char* path, int width, int height);
 
 #endif  // ENGINE_OPTIONS_H

@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -445,6 +448,63 @@ TEST(DemoEndToEnd, ScreenshotOfAHeldSceneTimeIsAnRgbPngOfThatMoment) {
     EXPECT_NE(shoot("1.5", "later.png"), first);
     // The file is overwritten, not refused.
     EXPECT_EQ(shoot("0.5", "first.png"), first);
+}
+
+TEST(DemoEndToEnd, ScreenshotFormatFollowsTheExtension) {
+    TempDir dir;
+    writeFixtures(dir);
+    const struct {
+        const char* name;
+        std::string magic;  // the file's first bytes
+    } cases[] = {
+        {"shot.jpg", "\xFF\xD8\xFF"},
+        {"shot.JPEG", "\xFF\xD8\xFF"},
+        {"shot.bmp", "BM"},
+        {"shot.ppm", "P6"},
+    };
+    for (const auto& c : cases) {
+        const ChildResult result = runDemo(dir, {"--frames", "1", "--scene-time", "0.5", "--screenshot", c.name});
+        ASSERT_TRUE(result.exited) << c.name;
+        EXPECT_EQ(result.status, 0) << c.name << result.out;
+        EXPECT_EQ(testing_support::readFile(dir.file(c.name)).substr(0, c.magic.size()), c.magic) << c.name;
+    }
+}
+
+// A screenshot that cannot be written fails the run with a message saying
+// why, and leaves no file behind; what was at that name before stays whole.
+TEST(DemoEndToEnd, ScreenshotThatCannotBeSavedFailsTheRun) {
+    TempDir dir;
+    writeFixtures(dir);
+    const std::string kept = dir.write("kept.png", "an older picture");
+    const auto shoot = [&](const std::string& path, const char* why) {
+        const ChildResult result = runDemo(dir, {"--frames", "1", "--screenshot", path});
+        ASSERT_TRUE(result.exited) << path;
+        EXPECT_EQ(result.status, 1) << path << result.out;
+        EXPECT_NE(result.out.find("Unable to save screenshot \"" + path + "\": " + why + "\n"), std::string::npos)
+            << result.out;
+    };
+    // A device gets the bytes directly; this one takes none.
+    const std::string full = dir.file("full.png");
+    ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
+    shoot(full, "No space left on device");
+    shoot(dir.file("missing/shot.png"), "No such file or directory");
+    shoot(kept + "/shot.png", "Not a directory");
+    // A write that fails half-way (here at a file size limit the demo
+    // inherits, as a full disk would) must not cut the older file short.
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    shoot(kept, "File too large");
+    signal(SIGXFSZ, oldHandler);
+    setrlimit(RLIMIT_FSIZE, &saved);
+
+    EXPECT_EQ(testing_support::readFile(kept), "an older picture");
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        EXPECT_EQ(entry.path().filename().string().find(".png."), std::string::npos) << entry.path();
+    }
 }
 
 TEST(DemoEndToEnd, BenchmarkPrintsFrameAndPassTimes) {

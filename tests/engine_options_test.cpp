@@ -66,6 +66,9 @@ TEST(DemoOptions, AnythingElsePrintsTheUsageAndEndsWithStatusTwo) {
         {{"--scene-time", ""}, "--scene-time needs a finite number >= 0"},
         {{"--screenshot", ""}, "--screenshot needs a file name"},
         {{"--screenshot", "a.png"}, "--screenshot needs --frames"},
+        {{"--frames", "1", "--screenshot", "a.xyz"}, "--screenshot needs a name ending in an image extension"},
+        {{"--frames", "1", "--screenshot", "shot"}, "--screenshot needs a name ending in an image extension"},
+        {{"--frames", "1", "--screenshot", "dir.png/shot"}, "--screenshot needs a name ending in an image extension"},
     };
     for (const auto& c : cases) {
         const testing_support::ChildResult result = testing_support::runInChild([&] { parse(c.args); });
@@ -73,7 +76,7 @@ TEST(DemoOptions, AnythingElsePrintsTheUsageAndEndsWithStatusTwo) {
         EXPECT_EQ(result.status, 2) << c.problem;
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err.rfind(std::string("shadow_demo: ") + c.problem, 0), 0u) << result.err;
-        EXPECT_NE(result.err.find("usage: shadow_demo [--frames N] [--scene-time T] [--screenshot FILE.png] "
+        EXPECT_NE(result.err.find("usage: shadow_demo [--frames N] [--scene-time T] [--screenshot FILE] "
                                   "[--benchmark]\n"),
                   std::string::npos)
             << result.err;
