@@ -1,11 +1,10 @@
-// frame_reference — the demo's three shadow passes drawn with as few GL calls
-// as they allow, to judge the demo's frame time against.
+// frame_reference — the demo's frame with the scene drawn from vertex buffers
+// by as few GL calls as it allows, to judge the demo's frame time against.
 //
-// It reads the same scene and path files from the working directory, draws the
-// same triangles with the same lights, materials, textures, shadow map and
-// accumulation, but from vertex buffers: one draw for the depth pass and one
-// draw per material in each lit pass. Times are taken like the demo's
-// --benchmark (glFinish around every pass and the frame).
+// It is the demo itself (the same window, start-up, camera, lights, shadow
+// map, passes and timing) but for what the passes call to draw the scene:
+// instead of the scene list's immediate-mode triangles, one draw for the depth
+// pass and one draw per material in each lit pass.
 //
 //   cd assets && frame_reference [--frames N] [--scene-time T] [--demo PATH [--rounds R]]
 //
@@ -21,21 +20,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/engine.h"
-#include "input/camera.h"
 #include "libraries/glm/glm.h"
-#include "lights/light.h"
-#include "lights/motion.h"
-#include "render/shadow_map.h"
+#include "render/pass_timers.h"
+#include "render/passes.h"
 
 namespace {
 
@@ -70,29 +66,19 @@ struct VertexHash {
     }
 };
 
-enum Section { FRAME, DEPTH, LIT, SHADOW, SECTIONS };
-const char* const kSectionNames[SECTIONS] = {"frame", "depth pass", "lit pass", "shadow pass"};
-
-double nowMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
-}
-
 GLuint litBuffer = 0;
 GLuint litIndices = 0;
 GLuint depthBuffer = 0;
 GLsizei depthOpaqueCount = 0;
 GLsizei depthTranslucentCount = 0;
 std::vector<Batch> batches;
-GlmModel* model = nullptr;
 
 bool isTranslucent(const GlmMaterial& material) { return material.diffuse[3] < 1.0f; }
 
 // Flattens the model the way glmDraw with mode 22 feeds it to GL: the material
 // each triangle is drawn with, vertex normals and scaled texture coordinates,
 // a missing normal or coordinate repeating the one sent before.
-void buildBuffers() {
+void buildBuffers(const GlmModel* model) {
     const bool hasMaterials = model->materials != nullptr;
     const uint32_t materialCount = hasMaterials ? model->nummaterials : 1;
     std::vector<std::vector<Vertex>> perMaterial(materialCount);
@@ -167,127 +153,26 @@ void buildBuffers() {
                 batches.size());
 }
 
-void loadMatrices(const float* projection, const float* modelview) {
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(projection);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(modelview);
-}
-
-void depthPass() {
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, data->shadowFBO);
-    glViewport(0, 0, data->shadowMapSize, data->shadowMapSize);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_TEXTURE_2D);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.0f, 1.0f);
-    glCullFace(GL_FRONT);
-    positionCameraAtShadowCaster();
-    const Light* light = data->casterMotion->light;
-    loadMatrices(light->projection, light->modelview);
-
-    // Untextured, the alpha test could discard nothing here.
-    glDisable(GL_ALPHA_TEST);
-    glBindBuffer(GL_ARRAY_BUFFER, depthBuffer);
-    glVertexPointer(3, GL_FLOAT, 0, nullptr);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glDrawArrays(GL_TRIANGLES, 0, depthOpaqueCount);
-    if (depthTranslucentCount > 0) {
-        glDepthMask(GL_FALSE);
-        glDrawArrays(GL_TRIANGLES, depthOpaqueCount, depthTranslucentCount);
-        glDepthMask(GL_TRUE);
+// The passes' draw call, from the buffers: positions alone for the depth
+// pass, each material's triangles with its GL material and texture on unit 0
+// for the lit passes. Translucent triangles come last, blended and without
+// depth writes, as the scene list draws them.
+void drawFromBuffers(ScenePass pass) {
+    const GlmModel* model = data->model;
+    if (pass == ScenePass::Depth) {
+        glBindBuffer(GL_ARRAY_BUFFER, depthBuffer);
+        glVertexPointer(3, GL_FLOAT, 0, nullptr);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glDrawArrays(GL_TRIANGLES, 0, depthOpaqueCount);
+        if (depthTranslucentCount > 0) {
+            glDepthMask(GL_FALSE);
+            glDrawArrays(GL_TRIANGLES, depthOpaqueCount, depthTranslucentCount);
+            glDepthMask(GL_TRUE);
+        }
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        return;
     }
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glEnable(GL_ALPHA_TEST);
-
-    glCullFace(GL_BACK);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    glViewport(0, 0, data->width, data->height);
-}
-
-void setLight(LightMotion* motion, bool on, const float* specular) {
-    evaluateMotion(motion, data->sceneTime);
-    Light* light = motion->light;
-    const float ambient[4] = {light->ambient->x, light->ambient->y, light->ambient->z, light->ambient->w};
-    const float diffuse[4] = {light->diffuse->x, light->diffuse->y, light->diffuse->z, light->diffuse->w};
-    const float lightSpecular[4] = {light->specular->x, light->specular->y, light->specular->z, light->specular->w};
-    const float position[4] = {light->position->x, light->position->y, light->position->z, 1.0f};
-    const float direction[3] = {light->direction->x, light->direction->y, light->direction->z};
-    glLightfv(light->glLight, GL_AMBIENT, ambient);
-    glLightfv(light->glLight, GL_DIFFUSE, diffuse);
-    glLightfv(light->glLight, GL_SPECULAR, lightSpecular);
-    glLightfv(light->glLight, GL_POSITION, position);
-    glLightfv(light->glLight, GL_SPOT_DIRECTION, direction);
-    glLightf(light->glLight, GL_SPOT_EXPONENT, light->spotExponent);
-    glLightf(light->glLight, GL_SPOT_CUTOFF, light->spotCutoff);
-    glLightf(light->glLight, GL_CONSTANT_ATTENUATION, light->constantAttenuation);
-    glLightf(light->glLight, GL_LINEAR_ATTENUATION, light->linearAttenuation);
-    glLightf(light->glLight, GL_QUADRATIC_ATTENUATION, light->quadraticAttenuation);
-    if (on) {
-        glEnable(light->glLight);
-    } else {
-        glDisable(light->glLight);
-    }
-    // The marker, as the demo draws it.
-    const float white[4] = {1, 1, 1, 1};
-    const float none[4] = {0, 0, 0, 0};
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, white);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, none);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 8.0f);
-    glPushMatrix();
-    glTranslatef(light->position->x, light->position->y, light->position->z);
-    glutSolidSphere(2.0, 8, 8);
-    glLineWidth(2.0f);
-    glBegin(GL_LINES);
-    glVertex3f(0, 0, 0);
-    glVertex3fv(direction);
-    glEnd();
-    glPopMatrix();
-}
-
-void litPass(GLint compare, bool casterOn) {
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glViewport(0, 0, data->width, data->height);
-    loadMatrices(data->cameraProjection, data->cameraModelview);
-    glEnable(GL_LIGHTING);
-
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, data->shadowTexture);
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_TEXTURE_GEN_S);
-    glEnable(GL_TEXTURE_GEN_T);
-    glEnable(GL_TEXTURE_GEN_R);
-    glEnable(GL_TEXTURE_GEN_Q);
-    const Light* caster = data->casterMotion->light;
-    glPushMatrix();
-    glLoadMatrixf(matrix_bias);
-    glMultMatrixf(caster->projection);
-    glMultMatrixf(caster->modelview);
-    glGetFloatv(GL_MODELVIEW_MATRIX, matrix_product);
-    glPopMatrix();
-    const float s[4] = {matrix_product[0], matrix_product[4], matrix_product[8], matrix_product[12]};
-    const float t[4] = {matrix_product[1], matrix_product[5], matrix_product[9], matrix_product[13]};
-    const float r[4] = {matrix_product[2], matrix_product[6], matrix_product[10], matrix_product[14]};
-    const float q[4] = {matrix_product[3], matrix_product[7], matrix_product[11], matrix_product[15]};
-    glTexGenfv(GL_S, GL_EYE_PLANE, s);
-    glTexGenfv(GL_T, GL_EYE_PLANE, t);
-    glTexGenfv(GL_R, GL_EYE_PLANE, r);
-    glTexGenfv(GL_Q, GL_EYE_PLANE, q);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC_ARB, compare);
-
-    const float cyan[4] = {0, 1, 1, 1};
-    const float yellow[4] = {1, 1, 0, 1};
-    setLight(data->casterMotion, casterOn, cyan);
-    setLight(data->shadowLightMotion, true, yellow);
-
-    glActiveTexture(GL_TEXTURE0);
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glDisable(GL_COLOR_MATERIAL);
@@ -312,7 +197,7 @@ void litPass(GLint compare, bool casterOn) {
             glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, m.ambient);
             glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, m.diffuse);
             glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, m.specular);
-            glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m.shininess);
+            glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(m.shininess, 0.0f, 128.0f));
             glBindTexture(GL_TEXTURE_2D, m.map_diffuse >= 0 ? model->textures[m.map_diffuse].id : 0);
         }
         glDrawElements(GL_TRIANGLES, batch.count, GL_UNSIGNED_INT,
@@ -327,59 +212,12 @@ void litPass(GLint compare, bool casterOn) {
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-
-    glActiveTexture(GL_TEXTURE1);
-    glDisable(GL_TEXTURE_GEN_S);
-    glDisable(GL_TEXTURE_GEN_T);
-    glDisable(GL_TEXTURE_GEN_R);
-    glDisable(GL_TEXTURE_GEN_Q);
-}
-
-std::vector<double> samples[SECTIONS];
-double sectionStart[SECTIONS];
-
-void begin(Section section) {
-    glFinish();
-    sectionStart[section] = nowMs();
-}
-
-void end(Section section) {
-    glFinish();
-    samples[section].push_back(nowMs() - sectionStart[section]);
-}
-
-void frame() {
-    begin(FRAME);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_ACCUM_BUFFER_BIT);
-    setupCamera();
-    glReadBuffer(GL_BACK);
-    begin(DEPTH);
-    depthPass();
-    end(DEPTH);
-    begin(LIT);
-    litPass(GL_LEQUAL, true);
-    glAccum(GL_ACCUM, 1.0f);
-    end(LIT);
-    begin(SHADOW);
-    litPass(GL_GEQUAL, false);
-    glAccum(GL_ACCUM, 1.0f);
-    glAccum(GL_RETURN, 1.0f);
-    end(SHADOW);
-    glutSwapBuffers();
-    glFlush();
-    end(FRAME);
 }
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-}
-
-double mean(const std::vector<double>& values) {
-    double sum = 0;
-    for (double v : values) sum += v;
-    return values.empty() ? 0.0 : sum / static_cast<double>(values.size());
 }
 
 // Runs the demo with the same frames and scene time; returns its standard output.
@@ -454,58 +292,39 @@ int main(int argc, char** argv) {
     glutInit(&argc, argv);
     const Settings settings = parseSettings(argc, argv);
 
+    // The demo's own start-up, in the demo's own window.
     data = new EngineData();
     data->width = DEFAULT_WINDOW_WIDTH;
     data->height = DEFAULT_WINDOW_HEIGHT;
-    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_ALPHA | GLUT_DEPTH | GLUT_ACCUM);
-    glutInitWindowSize(data->width, data->height);
-    glutInitWindowPosition(0, 0);
-    glutCreateWindow("Shadow mapping reference");
-
-    glEnable(GL_DEPTH_TEST);
-    glDrawBuffer(GL_BACK);
-    glClearColor(0, 0, 0, 0);
-    createFrameMatrices();
-    GLint maxTextureSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
-    data->maxTextureSize = maxTextureSize;
-
-    initCamera();
+    createWindow();
+    EngineInit();
     data->sceneTime = settings.sceneTime;
-    model = glmReadOBJ("INDOOR_STORAGE.obj");
-    glmScale(model, 5.0f);
-    glEnable(GL_CULL_FACE);
-    glEnable(GL_LIGHTING);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
-    initLights();
-    const float noAmbient[4] = {0, 0, 0, 1};
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, noAmbient);
-    buildBuffers();
-    initShadows();
-    displayFullViewport();
+    buildBuffers(data->model);
+    setSceneDrawer(drawFromBuffers);
+    setPassTiming(true);
 
     // With the demo, reference and demo take turns, so that a machine busy with
     // other work slows both alike; each side's figure is the median of its
     // per-round medians.
     const int rounds = settings.demo != nullptr ? settings.rounds : 1;
-    std::vector<double> referenceRounds[SECTIONS], demoRounds[SECTIONS];
+    std::vector<double> referenceRounds[SECTION_COUNT], demoRounds[SECTION_COUNT];
     std::string demoOut;
     for (int round = 0; round < rounds; ++round) {
-        for (auto& section : samples) section.clear();
-        for (int i = 0; i < settings.frames; ++i) frame();
-        for (int s = 0; s < SECTIONS; ++s) referenceRounds[s].push_back(median(samples[s]));
+        clearPassTimes();
+        for (int i = 0; i < settings.frames; ++i) display();
+        for (int s = 0; s < SECTION_COUNT; ++s) {
+            referenceRounds[s].push_back(sectionMedianMs(static_cast<FrameSection>(s)));
+        }
         if (settings.demo == nullptr) break;
         demoOut = runDemo(settings);
-        for (int s = 0; s < SECTIONS; ++s) demoRounds[s].push_back(demoMedian(demoOut, kSectionNames[s]));
+        for (int s = 0; s < SECTION_COUNT; ++s) {
+            demoRounds[s].push_back(demoMedian(demoOut, sectionName(static_cast<FrameSection>(s))));
+        }
     }
 
     std::printf("reference: %d frames at %dx%d, shadow map %dx%d\n", settings.frames, data->width, data->height,
                 data->shadowMapSize, data->shadowMapSize);
-    for (int s = 0; s < SECTIONS; ++s) {
-        std::printf("reference %s: median %.3f ms, mean %.3f ms\n", kSectionNames[s], median(samples[s]),
-                    mean(samples[s]));
-    }
+    printBenchmarkSummary();
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) std::printf("reference: GL Error %d, %s\n", error, gluErrorString(error));
 
@@ -513,10 +332,10 @@ int main(int argc, char** argv) {
         std::printf("demo: %s --benchmark --frames %d --scene-time %g, %d rounds taken in turn\n", settings.demo,
                     settings.frames, settings.sceneTime, rounds);
         std::printf("%-12s %12s %12s %8s\n", "median ms", "reference", "demo", "ratio");
-        for (int s = 0; s < SECTIONS; ++s) {
+        for (int s = 0; s < SECTION_COUNT; ++s) {
             const double reference = median(referenceRounds[s]);
             const double demo = median(demoRounds[s]);
-            std::printf("%-12s %12.3f %12.3f %8.2f\n", kSectionNames[s], reference, demo,
+            std::printf("%-12s %12.3f %12.3f %8.2f\n", sectionName(static_cast<FrameSection>(s)), reference, demo,
                         reference > 0 && demo >= 0 ? demo / reference : 0.0);
         }
         if (demoMedian(demoOut, "frame") < 0) std::printf("demo output:\n%s", demoOut.c_str());

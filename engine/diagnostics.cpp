@@ -1,13 +1,9 @@
-// diagnostics.cpp — GL error reports, the GL identity, the check of the window's
-// buffers and the console pause after a start-up failure.
+// diagnostics.cpp — the GL identity and the check of the window's buffers.
 #include <epoxy/gl.h>
 
 #include <GL/freeglut.h>
-#include <GL/glu.h>
 
-#include "engine/engine.h"
-
-#include <unistd.h>
+#include "engine/diagnostics.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,14 +22,6 @@ const char* glText(GLenum name) {
 }
 
 }  // namespace
-
-void checkForErrors() {
-    const GLenum error = glGetError();
-    if (error == GL_NO_ERROR) return;
-    const GLubyte* text = gluErrorString(error);
-    std::printf("GL Error %d, %s\n", static_cast<int>(error),
-                text != nullptr ? reinterpret_cast<const char*>(text) : "unknown error");
-}
 
 void showOpenGLSpecs() {
     std::printf("GL_VENDOR: %s\n", glText(GL_VENDOR));
@@ -65,15 +53,4 @@ void requireWindowBuffers() {
                 doubleBuffer == GL_TRUE ? 1 : 0, red, green, blue, alpha, depth, accumRed, accumGreen,
                 accumBlue, accumAlpha);
     std::exit(-1);
-}
-
-void consolePause() {
-    // Only a person at a terminal can answer; from a script or CI the wait
-    // would hang the run, so there it is skipped.
-    if (!isatty(STDIN_FILENO)) return;
-    std::printf("Press Enter to continue . . .\n");
-    int c;
-    do {
-        c = std::getchar();
-    } while (c != '\n' && c != EOF);
 }

@@ -1,42 +1,41 @@
-// engine.cpp — the engine state record, start-up and the frame callbacks.
+// engine.cpp — start-up and the frame callbacks.
 #include <epoxy/gl.h>
 
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 
+#include "engine/diagnostics.h"
 #include "engine/engine.h"
 #include "engine/options.h"
 #include "engine/screenshot.h"
+#include "engine/timing.h"
 #include "input/camera.h"
 #include "input/key_processing.h"
 #include "input/keyboard.h"
+#include "render/gl_errors.h"
+#include "render/pass_timers.h"
 #include "render/passes.h"
 #include "render/scene.h"
 #include "render/shadow_map.h"
 
 #include <cstdlib>
 
-EngineData* data = nullptr;
-float* matrix_bias = nullptr;
-float* matrix_product = nullptr;
-
 namespace {
-
-// Scale by 0.5 then translate by 0.5: clip coordinates [-1, 1] to texture [0, 1].
-constexpr float BIAS_MATRIX[16] = {0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f,
-                                   0.0f, 0.0f, 0.5f, 0.0f, 0.5f, 0.5f, 0.5f, 1.0f};
 
 // Frames presented so far, for --frames.
 int framesShown = 0;
 
 }  // namespace
 
-void createFrameMatrices() {
-    matrix_bias = new float[16];
-    for (int i = 0; i < 16; ++i) matrix_bias[i] = BIAS_MATRIX[i];
-    matrix_product = new float[16]();
-    data->cameraProjection = new float[16]();
-    data->cameraModelview = new float[16]();
+void createWindow() {
+    // The display string " acca rgba>=8 double depth>=24 " asks for the right
+    // buffers, but this freeglut drops its accumulation part; the mode bits ask
+    // for the same buffers and keep it. requireWindowBuffers checks the result.
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_ALPHA | GLUT_DEPTH | GLUT_ACCUM);
+    glutInitWindowSize(data->width, data->height);
+    glutInitWindowPosition(0, 0);
+    glutCreateWindow("Shadow mapping demo");
+    requireWindowBuffers();
 }
 
 void EngineInit() {

@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/options.h"
 #include "input/keyboard.h"
+#include "render/pass_timers.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,16 +22,12 @@ int main(int argc, char** argv) {
     glutInit(&argc, argv);
     // freeglut has taken its own options; what is left is the demo's.
     parseDemoOptions(argc, argv);
-    if (options.benchmark) std::atexit(printBenchmarkSummary);
+    if (options.benchmark) {
+        setPassTiming(true);
+        std::atexit(printBenchmarkSummary);
+    }
 
-    // The display string " acca rgba>=8 double depth>=24 " asks for the right
-    // buffers, but this freeglut drops its accumulation part; the mode bits ask
-    // for the same buffers and keep it. requireWindowBuffers checks the result.
-    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_ALPHA | GLUT_DEPTH | GLUT_ACCUM);
-    glutInitWindowSize(data->width, data->height);
-    glutInitWindowPosition(0, 0);
-    glutCreateWindow("Shadow mapping demo");
-    requireWindowBuffers();
+    createWindow();
 
     EngineInit();
     if (options.holdSceneTime) data->sceneTime = options.sceneTime;

@@ -1,36 +1,18 @@
-// options.cpp — the demo's headless options: a fixed number of frames, a held
-// scene time, a screenshot of the last frame and a frame-time benchmark.
-#include <epoxy/gl.h>
-
-#include <GL/freeglut.h>
-
+// options.cpp — parsing the demo's headless options: a fixed number of frames,
+// a held scene time, a screenshot of the last frame and a frame-time benchmark.
 #include "engine/options.h"
 #include "engine/screenshot.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <vector>
 
 DemoOptions options = {};
 
 namespace {
-
-const char* const SECTION_NAMES[SECTION_COUNT] = {"frame", "depth pass", "lit pass", "shadow pass"};
-
-double sectionStartMs[SECTION_COUNT];
-std::vector<double> sectionSamplesMs[SECTION_COUNT];
-
-double nowMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
-}
 
 [[noreturn]] void usage(const char* program, const char* problem, const char* argument) {
     const char* name = std::strrchr(program, '/');
@@ -68,18 +50,6 @@ bool parseSceneTime(const char* text, double& sceneTime) {
     return true;
 }
 
-double median(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    const size_t n = samples.size();
-    return n % 2 == 1 ? samples[n / 2] : 0.5 * (samples[n / 2 - 1] + samples[n / 2]);
-}
-
-double mean(const std::vector<double>& samples) {
-    double sum = 0.0;
-    for (double sample : samples) sum += sample;
-    return sum / static_cast<double>(samples.size());
-}
-
 }  // namespace
 
 void parseDemoOptions(int argc, char** argv) {
@@ -115,36 +85,4 @@ void parseDemoOptions(int argc, char** argv) {
         usage(program, "--screenshot needs --frames; screenshot", parsed.screenshot);
     }
     options = parsed;
-}
-
-void beginSection(FrameSection section) {
-    if (!options.benchmark || section < 0 || section >= SECTION_COUNT) return;
-    // Work queued before the section belongs to the one before it.
-    glFinish();
-    sectionStartMs[section] = nowMs();
-}
-
-void endSection(FrameSection section) {
-    if (!options.benchmark || section < 0 || section >= SECTION_COUNT) return;
-    // GL queues its work; without waiting for it the time would only count the calls.
-    glFinish();
-    sectionSamplesMs[section].push_back(nowMs() - sectionStartMs[section]);
-}
-
-void printBenchmarkSummary() {
-    const std::vector<double>& frames = sectionSamplesMs[SECTION_FRAME];
-    if (frames.empty()) return;
-    std::printf("benchmark: %zu frames\n", frames.size());
-    for (int section = 0; section < SECTION_COUNT; ++section) {
-        const std::vector<double>& samples = sectionSamplesMs[section];
-        if (samples.empty()) {
-            std::printf("%s: not timed\n", SECTION_NAMES[section]);
-            continue;
-        }
-        const double meanMs = mean(samples);
-        std::printf("%s: median %.3f ms, mean %.3f ms, %.1f %s per second\n", SECTION_NAMES[section],
-                    median(samples), meanMs, meanMs > 0.0 ? 1000.0 / meanMs : 0.0,
-                    section == SECTION_FRAME ? "frames" : "passes");
-    }
-    std::fflush(stdout);
 }

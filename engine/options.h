@@ -4,9 +4,6 @@
 #ifndef ENGINE_OPTIONS_H
 #define ENGINE_OPTIONS_H
 
-// Index of each timed section of a frame in DemoOptions::sectionMs.
-enum FrameSection { SECTION_FRAME = 0, SECTION_DEPTH_PASS, SECTION_LIT_PASS, SECTION_SHADOW_PASS, SECTION_COUNT };
-
 struct DemoOptions {
     int frames;              // --frames N: render N frames, then exit 0; 0: run until Escape
     bool holdSceneTime;      // --scene-time T given
@@ -20,15 +17,5 @@ extern DemoOptions options;
 // Parses the arguments freeglut left; on an unknown or malformed option prints
 // the usage on standard error and exits with status 2.
 void parseDemoOptions(int argc, char** argv);
-
-// Benchmark timing: a section's start and end (milliseconds, monotonic);
-// recorded only with --benchmark. The passes call these around themselves.
-void beginSection(FrameSection section);
-void endSection(FrameSection section);
-
-// Prints the frame count and, for the frame and each pass, the median and mean
-// milliseconds (and frames per second for the frame); nothing when no frame was
-// timed. Registered with atexit under --benchmark, so it runs at every exit.
-void printBenchmarkSummary();
 
 #endif  // ENGINE_OPTIONS_H

@@ -1,7 +1,10 @@
 // timing.cpp — time stamps from the monotonic clock, the scene-time step and the idle sleep.
-#include "engine/engine.h"
+#include "engine/timing.h"
+
+#include "engine/state.h"
 
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 
 namespace {
@@ -9,32 +12,15 @@ namespace {
 // Time stamps wrap at 2^31 - 1 microseconds (about 35.8 minutes).
 constexpr int64_t TIME_STAMP_MODULUS = 2147483647;
 
-// CLOCK_MONOTONIC counts nanoseconds: a counter with a fixed 1 GHz frequency.
-constexpr int64_t MONOTONIC_FREQUENCY = 1000000000;
-
 }  // namespace
 
-uint32_t timeStampFromCounter(int64_t ticks, int64_t frequency) {
-    if (frequency < 1) return 0;
-    const int64_t ticksPerMicrosecond = frequency / 1000000;
-    int64_t microseconds;
-    if (ticksPerMicrosecond > 0) {
-        microseconds = ticks / ticksPerMicrosecond;
-    } else {
-        // A counter slower than 1 MHz would make the tick count per microsecond
-        // zero; scaling up instead keeps the stamps in true microseconds.
-        microseconds = static_cast<int64_t>(static_cast<__int128>(ticks) * 1000000 / frequency);
-    }
-    int64_t stamp = microseconds % TIME_STAMP_MODULUS;
-    if (stamp < 0) stamp += TIME_STAMP_MODULUS;
-    return static_cast<uint32_t>(stamp);
-}
-
 uint32_t getLongCPUTimeuS() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const int64_t ticks = static_cast<int64_t>(now.tv_sec) * MONOTONIC_FREQUENCY + now.tv_nsec;
-    return timeStampFromCounter(ticks, MONOTONIC_FREQUENCY);
+    // The steady clock never jumps with the wall clock, and its count in whole
+    // microseconds is what a counter of a known frequency divided by its ticks
+    // per microsecond gives.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    const int64_t microseconds = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
+    return static_cast<uint32_t>(microseconds % TIME_STAMP_MODULUS);
 }
 
 void advanceSceneTime(uint32_t nowUs) {

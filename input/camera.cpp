@@ -6,8 +6,9 @@
 
 #include "input/camera.h"
 
-#include "engine/engine.h"
+#include "engine/state.h"
 #include "lights/motion.h"
+#include "lights/path_file.h"
 
 namespace {
 
@@ -28,10 +29,33 @@ Vec3* newVec3(float x, float y, float z) {
 
 }  // namespace
 
-void initCamera() {
+CameraMotion* readCameraMotion(const char* filename) {
+    PathKeys keys;
+    const PathFileResult result = readPathFile(filename, &keys);
+    if (result != PathFileResult::Read) endStartUpAfter(result);
     CameraMotion* motion = new CameraMotion();
-    readMotionFile(motion, CAMERA_PATH_FILE);
-    data->cameraMotion = motion;
+    motion->declaredPoints = keys.declaredPoints;
+    motion->addedPoints = static_cast<int32_t>(keys.positions.size());
+    motion->positionPath = createPath(keys.positions);
+    motion->directionPath = createPath(keys.directions);
+    motion->upPath = createPath(keys.ups);
+    // The path camera's vectors are the paths' current points, so every
+    // evaluation of the motion moves it.
+    Camera* camera = new Camera();
+    camera->position = motion->positionPath->current;
+    camera->direction = motion->directionPath->current;
+    camera->up = motion->upPath->current;
+    motion->pathCamera = camera;
+    return motion;
+}
+
+void evaluateMotion(CameraMotion* motion, double sceneTime) {
+    if (motion == nullptr) return;
+    evaluatePaths(motion->positionPath, motion->directionPath, motion->upPath, sceneTime);
+}
+
+void initCamera() {
+    data->cameraMotion = readCameraMotion(CAMERA_PATH_FILE);
     data->followCameraPath = 1;
     data->sceneTime = 0.0;
 

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-struct Vec3;
+#include "engine/state.h"
+
 struct MotionPath;
 
 struct Camera {
@@ -23,6 +24,13 @@ struct CameraMotion {
     int32_t declaredPoints;    // key count from the file's first line
     int32_t addedPoints;       // complete keys read
 };
+
+// Reads a camera path file into a new motion whose path camera's position,
+// direction and up are the paths' current points. Ends the process with
+// status -1 on a missing or invalid file.
+CameraMotion* readCameraMotion(const char* filename);
+// Evaluates the motion's three paths at sceneTime, which moves the path camera.
+void evaluateMotion(CameraMotion* motion, double sceneTime);
 
 // Reads "camera_path.txt", follows the path from scene time 0, creates the free camera.
 void initCamera();

@@ -1,7 +1,7 @@
 // key_processing.cpp — held keys fly the free camera, once per idle callback.
 #include "input/key_processing.h"
 
-#include "engine/engine.h"
+#include "engine/state.h"
 #include "input/camera.h"
 #include "input/keyboard.h"
 

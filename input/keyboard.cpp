@@ -6,7 +6,7 @@
 
 #include "input/keyboard.h"
 
-#include "engine/engine.h"
+#include "engine/state.h"
 #include "input/camera.h"
 
 #include <cstdio>

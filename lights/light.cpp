@@ -4,9 +4,9 @@
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 
-#include "engine/engine.h"
+#include "engine/state.h"
 #include "lights/light.h"
-#include "lights/motion.h"
+#include "lights/light_motion.h"
 
 namespace {
 

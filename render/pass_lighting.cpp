@@ -3,9 +3,9 @@
 
 #include <GL/freeglut.h>
 
-#include "engine/engine.h"
+#include "engine/state.h"
 #include "lights/light.h"
-#include "lights/motion.h"
+#include "lights/light_motion.h"
 #include "render/pass_lighting.h"
 
 namespace {

@@ -8,71 +8,27 @@
 #include <GL/freeglut.h>
 
 #include <algorithm>
-#include <vector>
 
-#include "engine/engine.h"
-#include "engine/options.h"
+#include "engine/state.h"
 #include "libraries/glm/glm.h"
 #include "lights/light.h"
-#include "lights/motion.h"
+#include "lights/light_motion.h"
 #include "render/pass_lighting.h"
+#include "render/pass_timers.h"
 #include "render/passes.h"
+#include "render/scene.h"
 
 namespace {
 
 Light* shadowCaster() { return data->casterMotion->light; }
 
-// The lowest alpha that texture `name` can hand a fragment on GL_TEXTURE_2D of
-// the active unit, filtering and border included. Leaves `name` bound.
-float lowestTextureAlpha(GLuint name) {
-    glBindTexture(GL_TEXTURE_2D, name);
-    GLint width = 0, height = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
-    // Without an image the unit is left out and alpha passes through.
-    if (width <= 0 || height <= 0) return 1.0f;
-    std::vector<GLubyte> alpha(static_cast<size_t>(width) * static_cast<size_t>(height));
-    GLint packAlignment = 4;
-    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_ALPHA, GL_UNSIGNED_BYTE, alpha.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
-    // Smaller mipmap levels average level 0, and filtering blends its texels,
-    // so neither goes below level 0's lowest texel.
-    float lowest = static_cast<float>(*std::min_element(alpha.begin(), alpha.end())) / 255.0f;
-    GLint wrapS = GL_REPEAT, wrapT = GL_REPEAT;
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
-    const auto blendsBorder = [](GLint wrap) { return wrap == GL_CLAMP || wrap == GL_CLAMP_TO_BORDER; };
-    if (blendsBorder(wrapS) || blendsBorder(wrapT)) {
-        float border[4] = {0, 0, 0, 0};
-        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
-        lowest = std::min(lowest, border[3]);
-    }
-    return lowest;
-}
+void callSceneList(ScenePass) { glCallList(data->sceneList); }
 
-// The lowest alpha of the scene textures, measured at the first depth pass
-// after the scene changed (sceneTexturesChanged), not every frame.
-bool sceneAlphaMeasured = false;
-float sceneAlpha = 0.0f;
+SceneDrawer drawScene = callSceneList;
 
-// The lowest alpha any texture that the scene list may leave on unit 0 or bind
-// on unit 1 gives a fragment: the model's textures and texture name 0, which
-// the list binds for materials without a texture.
-float lowestSceneTextureAlpha() {
-    if (!sceneAlphaMeasured) {
-        sceneAlpha = lowestTextureAlpha(0);
-        for (uint32_t i = 0; i < data->model->numtextures; ++i) {
-            sceneAlpha = std::min(sceneAlpha, lowestTextureAlpha(data->model->textures[i].id));
-        }
-        sceneAlphaMeasured = true;
-    }
-    return sceneAlpha;
-}
-
-// Whether what unit 0 textures with is one of the textures measured above.
-// Unit 0 keeps what the last lit pass's list left there.
+// Whether what unit 0 textures with is one of the scene's textures, whose
+// lowest alpha the scene measured. Unit 0 keeps what the last lit pass's list
+// left there.
 bool unitZeroHoldsSceneTexture() {
     glActiveTextureARB(GL_TEXTURE0_ARB);
     const GLboolean enabled = glIsEnabled(GL_TEXTURE_2D);
@@ -145,7 +101,7 @@ void litPass(GLint compareFunc, void (*lighting)()) {
     lighting();
 
     glActiveTextureARB(GL_TEXTURE0_ARB);
-    glCallList(data->sceneList);
+    drawScene(ScenePass::Lit);
 
     glActiveTextureARB(GL_TEXTURE1_ARB);
     setTextureGeneration(false);
@@ -153,7 +109,7 @@ void litPass(GLint compareFunc, void (*lighting)()) {
 
 }  // namespace
 
-void sceneTexturesChanged() { sceneAlphaMeasured = false; }
+void setSceneDrawer(SceneDrawer drawer) { drawScene = drawer != nullptr ? drawer : callSceneList; }
 
 void displayShadowScene() {
     glReadBuffer(GL_BACK);
@@ -194,7 +150,7 @@ void shadowFirstPass() {
     // list binds a model texture there, it would read its own render target.
     glBindTexture(GL_TEXTURE_2D, 0);
     if (!keepAlphaTest) glDisable(GL_ALPHA_TEST);
-    glCallList(data->sceneList);
+    drawScene(ScenePass::Depth);
     if (!keepAlphaTest) glEnable(GL_ALPHA_TEST);
 
     // The list may have bound model textures on unit 1; put the shadow map back.

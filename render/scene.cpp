@@ -3,18 +3,67 @@
 
 #include <GL/freeglut.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
-#include "engine/engine.h"
+#include "engine/state.h"
 #include "libraries/glm/glm.h"
 #include "lights/light.h"
 #include "render/scene.h"
-#include "render/passes.h"
 
 namespace {
 
 const char kSceneFile[] = "INDOOR_STORAGE.obj";
+
+// The lowest alpha of the scene's textures, measured when the list is compiled.
+float sceneTextureAlpha = 0.0f;
+
+// The lowest alpha that texture `name` can hand a fragment on GL_TEXTURE_2D,
+// filtering and border included. The active unit's binding is kept.
+float lowestTextureAlpha(GLuint name) {
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, name);
+    GLint width = 0, height = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    float lowest = 1.0f;
+    // Without an image the unit is left out and alpha passes through.
+    if (width > 0 && height > 0) {
+        std::vector<GLubyte> alpha(static_cast<size_t>(width) * static_cast<size_t>(height));
+        GLint packAlignment = 4;
+        glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_ALPHA, GL_UNSIGNED_BYTE, alpha.data());
+        glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+        // Smaller mipmap levels average level 0, and filtering blends its texels,
+        // so neither goes below level 0's lowest texel.
+        lowest = static_cast<float>(*std::min_element(alpha.begin(), alpha.end())) / 255.0f;
+        GLint wrapS = GL_REPEAT, wrapT = GL_REPEAT;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
+        const auto blendsBorder = [](GLint wrap) { return wrap == GL_CLAMP || wrap == GL_CLAMP_TO_BORDER; };
+        if (blendsBorder(wrapS) || blendsBorder(wrapT)) {
+            float border[4] = {0, 0, 0, 0};
+            glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+            lowest = std::min(lowest, border[3]);
+        }
+    }
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    return lowest;
+}
+
+// The textures the scene list may bind: the model's, and texture name 0,
+// which it binds for materials without a texture.
+float measureSceneTextureAlpha() {
+    float lowest = lowestTextureAlpha(0);
+    for (uint32_t i = 0; i < data->model->numtextures; ++i) {
+        lowest = std::min(lowest, lowestTextureAlpha(data->model->textures[i].id));
+    }
+    return lowest;
+}
 
 // Vertex normals, the materials' diffuse textures and their GL materials (2 + 4 + 16).
 constexpr unsigned kSceneDrawMode = MODE_SMOOTH | MODE_TEXTURE | MODE_MATERIAL;
@@ -52,8 +101,10 @@ void createDisplayLists() {
     glNewList(data->sceneList, GL_COMPILE);
     staticScene(kSceneDrawMode);
     glEndList();
-    sceneTexturesChanged();
+    sceneTextureAlpha = measureSceneTextureAlpha();
 }
+
+float lowestSceneTextureAlpha() { return sceneTextureAlpha; }
 
 void staticScene(unsigned mode) {
     glmDraw(data->model, static_cast<int>(mode));

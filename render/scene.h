@@ -6,7 +6,15 @@
 constexpr float SCENE_SCALE = 5.0f;
 
 void initScene();
+// Compiles the scene model into a new sceneList; also measures the lowest
+// alpha of the textures the list may bind (below).
 void createDisplayLists();
 void staticScene(unsigned mode);
+
+// The lowest alpha that any texture the scene list may bind (the model's, and
+// texture name 0 for materials without one) can give a fragment, as measured
+// by the last createDisplayLists. The depth pass asks it whether the alpha
+// test can discard anything there.
+float lowestSceneTextureAlpha();
 
 #endif  // RENDER_SCENE_H

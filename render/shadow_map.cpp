@@ -6,7 +6,8 @@
 
 #include "render/shadow_map.h"
 
-#include "engine/engine.h"
+#include "engine/state.h"
+#include "render/gl_errors.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -18,7 +18,7 @@
 #include "libraries/glm/glm.h"
 #include "libraries/glm/glm_internal.h"
 #include "lights/light.h"
-#include "lights/motion.h"
+#include "lights/light_motion.h"
 #include "support/test_support.h"
 
 using testing_support::ChildResult;

@@ -17,7 +17,7 @@
 
 #include "engine/engine.h"
 #include "input/camera.h"
-#include "lights/motion.h"
+#include "lights/light_motion.h"
 #include "support/test_support.h"
 
 using testing_support::ChildResult;

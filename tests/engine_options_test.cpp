@@ -83,13 +83,4 @@ TEST(DemoOptions, AnythingElsePrintsTheUsageAndEndsWithStatusTwo) {
     }
 }
 
-TEST(DemoOptions, SectionsAreNotTimedWithoutBenchmark) {
-    parse({});
-    beginSection(SECTION_FRAME);
-    endSection(SECTION_FRAME);
-    testing::internal::CaptureStdout();
-    printBenchmarkSummary();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-}
-
 }  // namespace

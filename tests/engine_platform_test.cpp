@@ -1,6 +1,6 @@
-// The platform stand-ins: time stamps and the scene-time step (the integer
-// conversion of a counter, the first call that only records, the step per
-// elapsed time and the stamp's wrap), the idle sleep and the console pause.
+// The platform stand-ins: time stamps and the scene-time step (the first call
+// that only records, the step per elapsed time and the stamp's wrap), the idle
+// sleep and the console pause.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,34 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/engine.h"
+#include "engine/console.h"
+#include "engine/state.h"
+#include "engine/timing.h"
 #include "support/test_support.h"
 
 namespace {
-
-struct StampCase {
-    int64_t ticks;
-    int64_t frequency;
-    uint32_t expected;
-};
-
-TEST(TimeStamp, CounterBecomesMicrosecondsModuloTwoToTheThirtyOneMinusOne) {
-    const StampCase cases[] = {
-        {5000000000, 1000000000, 5000000},     // the monotonic clock: nanosecond ticks
-        {10000000, 10000000, 1000000},         // 10 MHz: exact microseconds
-        {3000000, 3579545, 1000000},           // 3.58 MHz truncates to 3 ticks per microsecond: runs fast
-        {2147483646, 1000000, 2147483646},     // the largest stamp
-        {2147483647, 1000000, 0},              // the modulus is 2^31 - 1, not 2^31
-        {2147483648, 1000000, 1},
-        {32768, 32768, 1000000},               // below 1 MHz: scaled exactly, no division by zero
-        {1, 1, 1000000},
-        {123456789, 0, 0},                     // no usable frequency
-        {123456789, -5, 0},
-    };
-    for (const StampCase& c : cases) {
-        EXPECT_EQ(timeStampFromCounter(c.ticks, c.frequency), c.expected) << c.ticks << " at " << c.frequency;
-    }
-}
 
 TEST(TimeStamp, ClockStampsStayInRangeAndAdvanceOverTheIdleSleep) {
     const uint32_t before = getLongCPUTimeuS();

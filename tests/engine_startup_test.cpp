@@ -14,7 +14,9 @@
 #include <functional>
 #include <string>
 
+#include "engine/diagnostics.h"
 #include "engine/engine.h"
+#include "engine/timing.h"
 #include "input/keyboard.h"
 #include "render/shadow_map.h"
 #include "support/test_support.h"

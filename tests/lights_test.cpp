@@ -14,7 +14,7 @@
 
 #include "engine/engine.h"
 #include "lights/light.h"
-#include "lights/motion.h"
+#include "lights/light_motion.h"
 #include "support/test_support.h"
 
 using testing_support::TempDir;

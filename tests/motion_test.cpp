@@ -17,7 +17,7 @@
 #include "engine/engine.h"
 #include "input/camera.h"
 #include "lights/light.h"
-#include "lights/motion.h"
+#include "lights/light_motion.h"
 #include "support/test_support.h"
 
 using testing_support::ChildResult;
@@ -309,14 +309,13 @@ TEST(PathReader, CameraPathBuildsThePathCamera) {
     TempDir dir;
     const std::string path = dir.write("camera.txt", kThreePoints);
     const ChildResult result = runInChild([&] {
-        static CameraMotion motion{};
-        readMotionFile(&motion, path.c_str());
-        evaluateMotion(&motion, 2.0);
-        const Camera* camera = motion.pathCamera;
+        static CameraMotion* motion = readCameraMotion(path.c_str());
+        evaluateMotion(motion, 2.0);
+        const Camera* camera = motion->pathCamera;
         std::printf("bound %d added %d at %g %g %g\n",
-                    camera->position == motion.positionPath->current &&
-                        camera->direction == motion.directionPath->current && camera->up == motion.upPath->current,
-                    motion.addedPoints, camera->position->x, camera->position->y, camera->position->z);
+                    camera->position == motion->positionPath->current &&
+                        camera->direction == motion->directionPath->current && camera->up == motion->upPath->current,
+                    motion->addedPoints, camera->position->x, camera->position->y, camera->position->z);
     });
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.status, 0) << result.err;

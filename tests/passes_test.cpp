@@ -15,7 +15,7 @@
 
 #include "engine/engine.h"
 #include "lights/light.h"
-#include "lights/motion.h"
+#include "lights/light_motion.h"
 #include "render/pass_lighting.h"
 #include "render/passes.h"
 #include "render/scene.h"

@@ -297,8 +297,9 @@ TEST_F(RenderedScene, AlphaTestStillDecidesWhatCastsShadowsInTheDepthPass) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         data->model = loadSceneWithBoxTexture(dir, whiteTga(c.alpha));
-        data->sceneList = glmList(data->model, MODE_SMOOTH | MODE_TEXTURE | MODE_MATERIAL);
-        sceneTexturesChanged();
+        testing::internal::CaptureStdout();  // "Scene created"
+        createDisplayLists();
+        testing::internal::GetCapturedStdout();
         renderFrame(0.0);  // the next depth pass starts from the state a frame leaves
         const auto pixels = renderFrame(0.0);
         const double shadowPoint = colourAt(pixels, 9.0, 0, kFloorZ).brightness();
@@ -312,9 +313,12 @@ TEST_F(RenderedScene, AlphaTestStillDecidesWhatCastsShadowsInTheDepthPass) {
         glDeleteLists(data->sceneList, 1);
         glmDelete(data->model);
     }
+    // The fixture's scene again, with its textures measured anew.
     data->model = sceneModel;
-    data->sceneList = sceneList;
-    sceneTexturesChanged();
+    glDeleteLists(sceneList, 1);
+    testing::internal::CaptureStdout();
+    createDisplayLists();
+    testing::internal::GetCapturedStdout();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

@@ -14,6 +14,9 @@ jobs="${JOBS:-2}"
 
 bash tools/setup.sh
 
+echo "== include order"
+bash tools/check_includes.sh
+
 echo "== release build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$jobs"
