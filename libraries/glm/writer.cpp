@@ -146,40 +146,15 @@ void writeMTL(const GlmModel* model, const char* path, FILE* objFile) {
     }
 }
 
-int correctMode(const GlmModel* model, int mode) {
-    if ((mode & MODE_FLAT) && model->facetnorms == nullptr) {
-        __glmWarning("glmWriteOBJ() warning: flat normal output requested with no facet normals defined.");
-        mode &= ~MODE_FLAT;
-    }
-    if ((mode & MODE_SMOOTH) && model->normals == nullptr) {
-        __glmWarning("glmWriteOBJ() warning: smooth normal output requested with no normals defined.");
-        mode &= ~MODE_SMOOTH;
-    }
-    if ((mode & MODE_TEXTURE) && model->texcoords == nullptr) {
-        __glmWarning("glmWriteOBJ() warning: texture coordinate output requested with no texture "
-                     "coordinates defined.");
-        mode &= ~MODE_TEXTURE;
-    }
-    if ((mode & MODE_FLAT) && (mode & MODE_SMOOTH)) {
-        __glmWarning("glmWriteOBJ() warning: flat normal output requested and smooth normal output "
-                     "requested (using smooth).");
-        mode &= ~MODE_FLAT;
-    }
-    if ((mode & MODE_COLOR) && model->materials == nullptr) {
-        __glmWarning("glmWriteOBJ() warning: color output requested with no colors (materials) defined.");
-        mode &= ~MODE_COLOR;
-    }
-    if ((mode & MODE_MATERIAL) && model->materials == nullptr) {
-        __glmWarning("glmWriteOBJ() warning: material output requested with no materials defined.");
-        mode &= ~MODE_MATERIAL;
-    }
-    if ((mode & MODE_COLOR) && (mode & MODE_MATERIAL)) {
-        __glmWarning("glmWriteOBJ() warning: color and material output requested outputting only "
-                     "materials.");
-        mode &= ~MODE_COLOR;
-    }
-    return mode;
-}
+const GlmModeWarnings kModeWarnings = {
+    "glmWriteOBJ() warning: flat normal output requested with no facet normals defined.",
+    "glmWriteOBJ() warning: smooth normal output requested with no normals defined.",
+    "glmWriteOBJ() warning: texture coordinate output requested with no texture coordinates defined.",
+    "glmWriteOBJ() warning: flat normal output requested and smooth normal output requested (using smooth).",
+    "glmWriteOBJ() warning: color output requested with no colors (materials) defined.",
+    "glmWriteOBJ() warning: material output requested with no materials defined.",
+    "glmWriteOBJ() warning: color and material output requested outputting only materials.",
+};
 
 void writeFace(FILE* file, const GlmTriangle& t, int mode) {
     const int v0 = asSigned(t.vindices[0]), v1 = asSigned(t.vindices[1]), v2 = asSigned(t.vindices[2]);
@@ -211,7 +186,7 @@ void writeTriples(FILE* file, const char* keyword, const float* values, uint32_t
 
 void glmWriteOBJ(GlmModel* model, const char* filename, int mode) {
     assert(model);
-    mode = correctMode(model, mode);
+    mode = __glmCorrectMode(model, mode, kModeWarnings);
     requireArray(model->vertices, model->numvertices, "vertices");
 
     FILE* file = std::fopen(filename, "w");
