@@ -1,7 +1,13 @@
 // Tests of glmWriteOBJ: the exact OBJ and MTL text for each mode, the mode
 // corrections, where the material library goes (and where it may not go),
-// the fatal paths, and a read-write-read round trip.
+// the fatal paths, what a failed write leaves (nothing new), what a write
+// replaces, and a read-write-read round trip.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -211,7 +219,8 @@ std::string writeAndRead(GlmModel* model, const std::string& path, int mode) {
 std::vector<std::string> filesIn(const std::string& dir) {
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        names.push_back(fs::relative(entry.path(), dir).string());
+        // Lexically, so that a link is listed under its own name, not its target's.
+        names.push_back(entry.path().lexically_relative(dir).string());
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -476,33 +485,6 @@ TEST(WriteObj, UnwritableObjFileIsFatal) {
     }
 }
 
-TEST(WriteObj, UnwritableLibraryIsFatalAndLeavesTheObjHeaderBehind) {
-    TempDir dir;
-    const std::string obj = dir.file("scene.obj");
-    ChildResult child = runInChild([&] {
-        GlmModel* model = makeMaterialModel();
-        std::free(model->mtllibname);
-        model->mtllibname = strdup("missing/scene.mtl");
-        glmWriteOBJ(model, obj.c_str(), MODE_MATERIAL);
-    });
-    ASSERT_TRUE(child.exited);
-    EXPECT_EQ(child.status, 1);
-    EXPECT_EQ(child.err, "GLM: Fatal Error: glmWriteMTL() failed: can't open file \"" + dir.file("missing/scene.mtl") +
-                             "\".\n");
-    EXPECT_EQ(readFile(obj), header("OBJ") + "\nmtllib missing/scene.mtl\n\n");
-}
-
-TEST(WriteObj, WriteErrorIsFatal) {
-    // /dev/full opens but refuses every write.
-    ChildResult child = runInChild([] {
-        GlmModel* model = makeModel();
-        glmWriteOBJ(model, "/dev/full", MODE_SMOOTH);
-    });
-    ASSERT_TRUE(child.exited);
-    EXPECT_EQ(child.status, 1);
-    EXPECT_EQ(child.err, "GLM: Fatal Error: glmWriteOBJ() failed: error writing file \"/dev/full\".\n");
-}
-
 TEST(WriteObj, MaterialIndexOutsideTheModelAborts) {
     TempDir dir;
     const std::string obj = dir.file("scene.obj");
@@ -515,6 +497,431 @@ TEST(WriteObj, MaterialIndexOutsideTheModelAborts) {
     EXPECT_EQ(child.signal, SIGABRT);
     EXPECT_NE(child.err.find("GLM: Fatal API Usage: glmWriteOBJ(): material index 3 outside the model's 3 materials."),
               std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Failed writes. Files are replaced whole or not at all: whatever goes wrong,
+// the output folder holds exactly what it held before, with no temporary
+// file, whether the fatal error ends the process or a handler unwinds.
+
+// Everything under dir: a file's contents, a link's target, or what it is.
+std::map<std::string, std::string> snapshot(const std::string& dir) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        const std::string name = entry.path().lexically_relative(dir).string();
+        const fs::file_status status = entry.symlink_status();
+        if (fs::is_symlink(status)) {
+            entries[name] = "link to " + fs::read_symlink(entry.path()).string();
+        } else if (fs::is_regular_file(status)) {
+            entries[name] = readFile(entry.path().string());
+        } else {
+            entries[name] = fs::is_directory(status) ? "folder" : "special file";
+        }
+    }
+    return entries;
+}
+
+struct Fatal {};
+
+// Runs the write in a child, either ending through exit or through a fatal
+// handler that throws; the child exits with 42 when the handler's exception
+// came back out of glmWriteOBJ.
+ChildResult writeInChild(const std::function<void()>& prepare, const std::function<GlmModel*()>& make,
+                         const std::string& obj, int mode, bool unwind) {
+    return runInChild([&] {
+        prepare();
+        GlmModel* model = make();
+        if (unwind) __glmSetFatalHandler([] { throw Fatal{}; });
+        try {
+            glmWriteOBJ(model, obj.c_str(), mode);
+        } catch (const Fatal&) {
+            std::_Exit(42);
+        }
+        glmDelete(model);
+    });
+}
+
+// A model whose OBJ text runs to about 580 KB.
+GlmModel* makeLargeModel() {
+    GlmModel* model = makeMaterialModel();
+    model->numvertices = 20000;
+    std::free(model->vertices);
+    model->vertices = static_cast<float*>(std::calloc(3 * (model->numvertices + 1), sizeof(float)));
+    return model;
+}
+
+// A model whose library runs to about 7 KB and whose OBJ text stays below 1 KB.
+GlmModel* makeManyMaterialsModel() {
+    GlmModel* model = makeMaterialModel();
+    const uint32_t count = 64;
+    model->materials = static_cast<GlmMaterial*>(std::realloc(model->materials, count * sizeof(GlmMaterial)));
+    for (uint32_t i = model->nummaterials; i < count; ++i) {
+        setMaterial(&model->materials[i], ("extra" + std::to_string(i)).c_str(), {0, 0, 0, 1}, {1, 1, 1, 1},
+                    {0, 0, 0, 1}, 65.0f);
+    }
+    model->nummaterials = count;
+    return model;
+}
+
+// Files beyond `bytes` cannot grow: a write past it fails as on a full disk.
+std::function<void()> fileSizeLimit(rlim_t bytes) {
+    return [bytes] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit = {bytes, bytes};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(3);
+    };
+}
+
+struct FailedWriteCase {
+    const char* name;
+    std::string obj;                       // relative to the folder
+    const char* mtllibname;
+    std::function<GlmModel*()> make;
+    std::function<void()> prepare;         // in the child, before writing
+    std::string error;                     // the fatal message; the folder in place of %s
+};
+
+TEST(WriteObj, FailedWriteLeavesTheFolderAsItWas) {
+    const std::function<void()> nothing = [] {};
+    const std::vector<FailedWriteCase> cases = {
+        {"obj in a missing folder", "missing/scene.obj", "scene.mtl", makeMaterialModel, nothing,
+         "glmWriteOBJ() failed: can't open file \"%s/missing/scene.obj\" to write."},
+        {"obj in a folder that is a file", "good.obj/scene.obj", "scene.mtl", makeMaterialModel, nothing,
+         "glmWriteOBJ() failed: can't open file \"%s/good.obj/scene.obj\" to write."},
+        {"library in a missing folder", "scene.obj", "missing/scene.mtl", makeMaterialModel, nothing,
+         "glmWriteMTL() failed: can't open file \"%s/missing/scene.mtl\"."},
+        {"library is a folder", "scene.obj", "sub", makeMaterialModel, nothing,
+         "glmWriteMTL() failed: can't open file \"%s/sub\"."},
+        {"library fails half-way, the obj would fit", "scene.obj", "scene.mtl", makeManyMaterialsModel,
+         fileSizeLimit(2048), "glmWriteMTL() failed: error writing file \"%s/scene.mtl\"."},
+        {"obj fails half-way after a complete library", "scene.obj", "scene.mtl", makeLargeModel,
+         fileSizeLimit(65536), "glmWriteOBJ() failed: error writing file \"%s/scene.obj\"."},
+        {"new obj fails half-way", "new.obj", "new.mtl", makeLargeModel, fileSizeLimit(65536),
+         "glmWriteOBJ() failed: error writing file \"%s/new.obj\"."},
+    };
+    for (const FailedWriteCase& c : cases) {
+        for (const bool unwind : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (unwind ? ", handler unwinds" : ", exits"));
+            TempDir dir;
+            dir.write("scene.obj", "good obj\n");
+            dir.write("scene.mtl", "good mtl\n");
+            dir.write("good.obj", "another good obj\n");
+            fs::create_directory(dir.file("sub"));
+            const auto before = snapshot(dir.path());
+            const ChildResult child = writeInChild(
+                c.prepare,
+                [&] {
+                    GlmModel* model = c.make();
+                    std::free(model->mtllibname);
+                    model->mtllibname = strdup(c.mtllibname);
+                    return model;
+                },
+                dir.file(c.obj), MODE_MATERIAL, unwind);
+            ASSERT_TRUE(child.exited);
+            EXPECT_EQ(child.status, unwind ? 42 : 1);
+            std::string error = c.error;
+            error.replace(error.find("%s"), 2, dir.path());
+            EXPECT_EQ(child.err, "GLM: Fatal Error: " + error + "\n");
+            EXPECT_EQ(snapshot(dir.path()), before);
+        }
+    }
+}
+
+// Without root's privileges, which pass over permission bits.
+void dropRoot() {
+    if (geteuid() != 0) return;
+    const uid_t nobody = 65534;
+    if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) std::_Exit(3);
+    // Keeps the process inspectable, as the sanitizers' leak check needs.
+    prctl(PR_SET_DUMPABLE, 1);
+}
+
+TEST(WriteObj, FilesAndFoldersWithoutWritePermissionAreLeftAlone) {
+    struct Case {
+        const char* name;
+        std::string obj;
+        const char* mtllibname;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"new obj in a read-only folder", "locked/new.obj", "scene.mtl",
+         "glmWriteOBJ() failed: can't open file \"%s/locked/new.obj\" to write."},
+        // Writable, but there is no room beside it for the file that would
+        // replace it whole.
+        {"writable obj in a read-only folder", "locked/scene.obj", "scene.mtl",
+         "glmWriteOBJ() failed: can't open file \"%s/locked/scene.obj\" to write."},
+        {"read-only obj", "open/readonly.obj", "scene.mtl",
+         "glmWriteOBJ() failed: can't open file \"%s/open/readonly.obj\" to write."},
+        {"library in a read-only folder", "open/scene.obj", "locked/scene.mtl",
+         "glmWriteMTL() failed: can't open file \"%s/open/locked/scene.mtl\"."},
+        {"read-only library", "open/scene.obj", "readonly.mtl",
+         "glmWriteMTL() failed: can't open file \"%s/open/readonly.mtl\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("locked/scene.obj", "good obj\n");
+        dir.write("open/readonly.obj", "good obj\n");
+        dir.write("open/readonly.mtl", "good mtl\n");
+        fs::create_directory(dir.file("open/locked"));
+        fs::permissions(dir.path(), fs::perms(0755));
+        fs::permissions(dir.file("locked/scene.obj"), fs::perms(0666));
+        fs::permissions(dir.file("locked"), fs::perms(0555));
+        fs::permissions(dir.file("open/locked"), fs::perms(0555));
+        fs::permissions(dir.file("open"), fs::perms(0777));
+        fs::permissions(dir.file("open/readonly.obj"), fs::perms(0444));
+        fs::permissions(dir.file("open/readonly.mtl"), fs::perms(0444));
+        const auto before = snapshot(dir.path());
+        const ChildResult child = writeInChild(
+            dropRoot,
+            [&] {
+                GlmModel* model = makeMaterialModel();
+                std::free(model->mtllibname);
+                model->mtllibname = strdup(c.mtllibname);
+                return model;
+            },
+            dir.file(c.obj), MODE_MATERIAL, false);
+        ASSERT_TRUE(child.exited);
+        EXPECT_EQ(child.status, 1);
+        std::string error = c.error;
+        error.replace(error.find("%s"), 2, dir.path());
+        EXPECT_EQ(child.err, "GLM: Fatal Error: " + error + "\n");
+        EXPECT_EQ(snapshot(dir.path()), before);
+        fs::permissions(dir.file("locked"), fs::perms(0755));
+        fs::permissions(dir.file("open/locked"), fs::perms(0755));
+    }
+}
+
+TEST(WriteObj, WriteErrorOnADeviceIsFatalAndPutsNoLibraryBesideIt) {
+    // /dev/full opens but refuses every write. A library beside it would go
+    // into /dev, which root could write.
+    const std::string library = "glm-writer-test-" + std::to_string(getpid()) + ".mtl";
+    ChildResult child = runInChild([&] {
+        GlmModel* model = makeMaterialModel();
+        std::free(model->mtllibname);
+        model->mtllibname = strdup(library.c_str());
+        glmWriteOBJ(model, "/dev/full", MODE_SMOOTH | MODE_MATERIAL);
+    });
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.status, 1);
+    EXPECT_EQ(child.err,
+              "GLM: Warning: glmWriteOBJ() warning: \"/dev/full\" is not a regular file; no material library "
+              "written beside it.\n"
+              "GLM: Fatal Error: glmWriteOBJ() failed: error writing file \"/dev/full\".\n");
+    // Removed should it be there, so that a failure leaves /dev as it was.
+    EXPECT_FALSE(fs::remove("/dev/" + library));
+}
+
+TEST(WriteObj, PipeIsWrittenStraightAndNeverReplaced) {
+    TempDir dir;
+    const std::string pipe = dir.file("pipe.obj");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    // A reader that is there from the start; the text fits the pipe's buffer.
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ChildResult child = runInChild([&] {
+        GlmModel* model = makeMaterialModel();
+        glmWriteOBJ(model, pipe.c_str(), MODE_MATERIAL);
+        glmDelete(model);
+    });
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(reader, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    close(reader);
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.status, 0);
+    EXPECT_EQ(child.err, "GLM: Warning: glmWriteOBJ() warning: \"" + pipe +
+                             "\" is not a regular file; no material library written beside it.\n");
+    EXPECT_EQ(text, header("OBJ") + kVertices + kCounts + kMaterialGroups);
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"pipe.obj"});
+}
+
+// ---------------------------------------------------------------------------
+// What a successful write replaces, and with which permissions.
+
+struct TargetCase {
+    const char* name;
+    std::function<void(const TempDir&)> prepare;
+    const char* obj;                 // written, relative to the folder
+    const char* file;                // where the text must arrive
+    unsigned mode;                   // of that file afterwards
+    std::vector<std::string> links;  // entries that must still be links
+};
+
+TEST(WriteObj, ReplacesTheFileATargetLeadsTo) {
+    const std::vector<TargetCase> cases = {
+        {"new file takes fopen's mode under the umask", [](const TempDir&) {}, "scene.obj", "scene.obj",
+         0640, {}},
+        {"existing file keeps its mode",
+         [](const TempDir& dir) {
+             dir.write("scene.obj", "old\n");
+             fs::permissions(dir.file("scene.obj"), fs::perms(0604));
+         },
+         "scene.obj", "scene.obj", 0604, {}},
+        {"link to a file: the file is replaced, the link kept",
+         [](const TempDir& dir) {
+             dir.write("real/target.obj", "old\n");
+             fs::permissions(dir.file("real/target.obj"), fs::perms(0604));
+             fs::create_symlink("real/target.obj", dir.file("scene.obj"));
+         },
+         "scene.obj", "real/target.obj", 0604, {"scene.obj"}},
+        {"chain of links to a file in another folder",
+         [](const TempDir& dir) {
+             dir.write("real/target.obj", "old\n");
+             fs::create_directory(dir.file("links"));
+             fs::create_symlink("../real/target.obj", dir.file("links/second.obj"));
+             fs::create_symlink(dir.file("links/second.obj"), dir.file("scene.obj"));
+             fs::permissions(dir.file("real/target.obj"), fs::perms(0660));
+         },
+         "scene.obj", "real/target.obj", 0660, {"scene.obj", "links/second.obj"}},
+        {"dangling link: the file is made where it points",
+         [](const TempDir& dir) {
+             fs::create_directory(dir.file("real"));
+             fs::create_symlink("real/target.obj", dir.file("scene.obj"));
+         },
+         "scene.obj", "real/target.obj", 0640, {"scene.obj"}},
+    };
+    for (const TargetCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.prepare(dir);
+        std::vector<std::string> expectedFiles = filesIn(dir.path());
+        if (!fs::exists(dir.file(c.file))) expectedFiles.push_back(c.file);
+        std::sort(expectedFiles.begin(), expectedFiles.end());
+        ChildResult child = runInChild([&] {
+            umask(027);
+            GlmModel* model = makeModel();
+            glmWriteOBJ(model, dir.file(c.obj).c_str(), MODE_NONE);
+            glmDelete(model);
+        });
+        ASSERT_TRUE(child.exited);
+        EXPECT_EQ(child.status, 0);
+        EXPECT_EQ(child.err, "");
+        EXPECT_EQ(readFile(dir.file(c.file)), header("OBJ") + kVertices + kCounts + groupsText(kBareFaces));
+        struct stat info;
+        ASSERT_EQ(stat(dir.file(c.file).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+        for (const std::string& link : c.links) EXPECT_TRUE(fs::is_symlink(dir.file(link))) << link;
+        EXPECT_EQ(filesIn(dir.path()), expectedFiles);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Library names that lead to a file the writer must not replace.
+
+const char* const kSourceWithLibraryObj =
+    "mtllib in.mtl\n"
+    "v 0 0 0\n"
+    "v 1 0 0\n"
+    "v 0 1 0\n"
+    "usemtl glass\n"
+    "f 1 2 3\n";
+
+// Translucent and textured: exactly what a written library cannot hold.
+const char* const kSourceLibrary =
+    "newmtl glass\n"
+    "Kd 0.5 0.5 0.5\n"
+    "d 0.25\n"
+    "map_Kd glass.ppm\n";
+
+unsigned int noTexture(const char*, bool, bool, bool, bool, float* width, float* height) {
+    *width = *height = 1.0f;
+    return 0;
+}
+
+struct RefusedLibraryCase {
+    const char* name;
+    std::function<void(const TempDir&)> prepare;
+    const char* obj;          // written, relative to the folder, which is the working directory
+    const char* mtllibname;   // replaces the model's "in.mtl" when not null
+    const char* warning;      // what follows "material library name \"<name>\" "
+};
+
+TEST(WriteObj, RefusesALibraryThatIsTheSourceLibraryOrTheObjFileInAnySpelling) {
+    const char* const source = "names the library the model was read from; no material library written.";
+    const char* const itself = "names the OBJ file itself; no material library written.";
+    const auto none = [](const TempDir&) {};
+    const std::vector<RefusedLibraryCase> cases = {
+        {"beside the source", none, "src/copy.obj", nullptr, source},
+        {"beside the source, with a dot", none, "src/./copy.obj", nullptr, source},
+        {"beside the source, through its parent",
+         [](const TempDir& dir) { fs::create_directory(dir.file("src/sub")); }, "src/sub/../copy.obj", nullptr,
+         source},
+        {"beside the source, by absolute path", none, "", nullptr, source},
+        {"beside the source, through a linked folder",
+         [](const TempDir& dir) { fs::create_directory_symlink("src", dir.file("alias")); }, "alias/copy.obj",
+         nullptr, source},
+        {"over the source obj itself", none, "src/in.obj", nullptr, source},
+        {"a link to the source library",
+         [](const TempDir& dir) {
+             fs::create_directory(dir.file("out"));
+             fs::create_symlink("../src/in.mtl", dir.file("out/in.mtl"));
+         },
+         "out/copy.obj", nullptr, source},
+        {"a hard link to the source library",
+         [](const TempDir& dir) {
+             fs::create_directory(dir.file("out"));
+             fs::create_hard_link(dir.file("src/in.mtl"), dir.file("out/in.mtl"));
+         },
+         "out/copy.obj", nullptr, source},
+        {"the obj file, not there yet", none, "out2/copy.obj", "./copy.obj", itself},
+        {"the obj file, through a link that dangles until it is written",
+         [](const TempDir& dir) {
+             fs::create_directory(dir.file("out"));
+             fs::create_symlink("copy.obj", dir.file("out/lib.mtl"));
+         },
+         "out/copy.obj", "lib.mtl", itself},
+        {"the obj file, through a linked folder",
+         [](const TempDir& dir) {
+             dir.write("out/copy.obj", "old\n");
+             fs::create_directory_symlink(".", dir.file("out/here"));
+         },
+         "out/copy.obj", "here/copy.obj", itself},
+        {"a pipe in the output folder",
+         [](const TempDir& dir) {
+             fs::create_directory(dir.file("out"));
+             if (mkfifo(dir.file("out/pipe.mtl").c_str(), 0600) != 0) std::abort();
+         },
+         "out/copy.obj", "pipe.mtl", "is not a regular file; no material library written."},
+    };
+    for (const RefusedLibraryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("src/in.obj", kSourceWithLibraryObj);
+        dir.write("src/in.mtl", kSourceLibrary);
+        fs::create_directory(dir.file("out2"));
+        c.prepare(dir);
+        const std::string obj = *c.obj != '\0' ? c.obj : dir.file("src/copy.obj");
+        const std::string name = c.mtllibname != nullptr ? c.mtllibname : "in.mtl";
+        auto before = snapshot(dir.path());
+        ChildResult child = runInChild([&] {
+            if (chdir(dir.path().c_str()) != 0) std::_Exit(3);
+            __glmSetTextureLoader(noTexture);
+            GlmModel* model = glmReadOBJ("src/in.obj");
+            if (c.mtllibname != nullptr) {
+                std::free(model->mtllibname);
+                model->mtllibname = strdup(c.mtllibname);
+            }
+            glmWriteOBJ(model, obj.c_str(), MODE_MATERIAL);
+            glmDelete(model);
+        });
+        ASSERT_TRUE(child.exited);
+        EXPECT_EQ(child.status, 0);
+        EXPECT_EQ(child.err, "GLM: Warning: glmWriteOBJ() warning: material library name \"" + name + "\" " +
+                                 c.warning + "\n");
+        const std::string objPath = fs::path(obj).is_absolute() ? obj : dir.file(obj);
+        const std::string written = readFile(objPath);
+        EXPECT_NE(written.find("usemtl glass\n"), std::string::npos);
+        EXPECT_EQ(written.find("mtllib"), std::string::npos);
+        // Nothing but the OBJ file changed.
+        auto after = snapshot(dir.path());
+        const std::string objName = fs::relative(fs::weakly_canonical(objPath), fs::canonical(dir.path())).string();
+        after.erase(objName);
+        before.erase(objName);
+        EXPECT_EQ(after, before);
+    }
 }
 
 // ---------------------------------------------------------------------------

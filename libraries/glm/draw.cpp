@@ -174,41 +174,15 @@ private:
     DrawState state_;
 };
 
-// Drops the flags the model's data cannot serve; each check sees the result
-// of the ones before it, so the warnings come in this fixed order.
-int correctMode(const GlmModel* model, int mode) {
-    if ((mode & MODE_FLAT) != 0 && model->facetnorms == nullptr) {
-        __glmWarning("glmDraw() warning: flat render mode requested with no facet normals defined.");
-        mode &= ~MODE_FLAT;
-    }
-    if ((mode & MODE_SMOOTH) != 0 && model->normals == nullptr) {
-        __glmWarning("glmDraw() warning: smooth render mode requested with no normals defined.");
-        mode &= ~MODE_SMOOTH;
-    }
-    if ((mode & MODE_TEXTURE) != 0 && model->texcoords == nullptr) {
-        __glmWarning(
-            "glmDraw() warning: texture render mode requested with no texture coordinates defined.");
-        mode &= ~MODE_TEXTURE;
-    }
-    if ((mode & MODE_FLAT) != 0 && (mode & MODE_SMOOTH) != 0) {
-        __glmWarning(
-            "glmDraw() warning: flat render mode requested and smooth render mode requested (using smooth).");
-        mode &= ~MODE_FLAT;
-    }
-    if ((mode & MODE_COLOR) != 0 && model->materials == nullptr) {
-        __glmWarning("glmDraw() warning: color render mode requested with no materials defined.");
-        mode &= ~MODE_COLOR;
-    }
-    if ((mode & MODE_MATERIAL) != 0 && model->materials == nullptr) {
-        __glmWarning("glmDraw() warning: material render mode requested with no materials defined.");
-        mode &= ~MODE_MATERIAL;
-    } else if ((mode & MODE_COLOR) != 0 && (mode & MODE_MATERIAL) != 0) {
-        __glmWarning(
-            "glmDraw() warning: color and material render mode requested using only material mode.");
-        mode &= ~MODE_COLOR;
-    }
-    return mode;
-}
+const GlmModeWarnings kModeWarnings = {
+    "glmDraw() warning: flat render mode requested with no facet normals defined.",
+    "glmDraw() warning: smooth render mode requested with no normals defined.",
+    "glmDraw() warning: texture render mode requested with no texture coordinates defined.",
+    "glmDraw() warning: flat render mode requested and smooth render mode requested (using smooth).",
+    "glmDraw() warning: color render mode requested with no materials defined.",
+    "glmDraw() warning: material render mode requested with no materials defined.",
+    "glmDraw() warning: color and material render mode requested using only material mode.",
+};
 
 }  // namespace
 
@@ -216,7 +190,7 @@ void glmDraw(GlmModel* model, int mode) {
     assert(model);
     assert(model->vertices);
 
-    mode = correctMode(model, mode);
+    mode = __glmCorrectMode(model, mode, kModeWarnings);
 
     if ((mode & MODE_COLOR) != 0) {
         glEnable(GL_COLOR_MATERIAL);

@@ -178,10 +178,18 @@ void glmDraw(GlmModel* model, int mode);
 unsigned int glmList(GlmModel* model, int mode);
 
 /* Writes the model as an OBJ file and, with MODE_MATERIAL and a library name,
- * its MTL file beside it. A file that cannot be opened or written ends the
- * process with status 1. A library name that would leave the OBJ file's
- * directory (absolute, or with a ".." part) is refused with a warning: no MTL
- * file and no mtllib line are written. */
+ * its MTL file beside it; a mode the model cannot serve is corrected with a
+ * warning. Each file is written under a temporary name in its target's
+ * directory and renamed into place once both are complete, so a failed write
+ * leaves existing files as they were and no new ones. A symbolic link is kept
+ * and the file it leads to replaced, keeping that file's mode; a new file gets
+ * fopen's mode. A device or pipe is written straight and gets no library
+ * beside it. A file or directory the writer may not write, or a write error,
+ * ends the process with status 1. A library name is refused with a warning
+ * (no MTL file and no mtllib line) when it would leave the OBJ file's
+ * directory (absolute, or with a ".." part), or leads to the OBJ file itself,
+ * to the library the model was read from (the written library keeps no
+ * opacity or texture), or to something other than a regular file. */
 void glmWriteOBJ(GlmModel* model, const char* filename, int mode);
 
 /* Loads an image through DevIL, or the built-in binary PPM reader when DevIL

@@ -59,6 +59,25 @@ void* __glmRealloc(void* pointer, size_t size);
  * it then costs a page fault per 2 MB instead of per 4 KB. */
 void __glmAdviseHugePages(void* data, size_t bytes);
 
+/* Warning texts of one caller's mode corrections, one per check. */
+struct GlmModeWarnings {
+    const char* flatWithoutFacetNormals;
+    const char* smoothWithoutNormals;
+    const char* textureWithoutTexcoords;
+    const char* flatAndSmooth;       /* flat dropped, smooth kept */
+    const char* colorWithoutMaterials;
+    const char* materialWithoutMaterials;
+    const char* colorAndMaterial;    /* color dropped, material kept */
+};
+
+/* The mode with the flags the model cannot serve dropped, in this order and
+ * each with its warning: flat without facet normals, smooth without normals,
+ * texture without texture coordinates, flat while smooth is still set, color
+ * without materials, material without materials, color while material is
+ * still set. "Without" means a null array; counts are not looked at. Other
+ * bits pass through. Used by glmDraw and glmWriteOBJ. */
+int __glmCorrectMode(const GlmModel* model, int mode, const GlmModeWarnings& warnings);
+
 /* Scales the 3-vector v to unit length in place. */
 void glmNormalize(float* v);
 

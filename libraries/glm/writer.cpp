@@ -1,11 +1,24 @@
 // OBJ and MTL writer: glmWriteOBJ writes a model back as OBJ text and, with
 // MODE_MATERIAL, its material library beside it.
+//
+// No file is written in place. Each goes to a new file in its target's
+// directory and is renamed over the target only once it is complete and on
+// disk, so a write that fails half-way (a full disk, an I/O error, a fatal
+// error that a handler turns into an exception) leaves the old file whole, or
+// no file at all, and no temporary file behind. Both files are complete before
+// either is renamed, the library first: a failed OBJ file brings no new
+// library, and a new OBJ file never names a library that is not there yet.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cassert>
+#include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 
 #include "libraries/glm/glm_internal.h"
 
@@ -34,29 +47,43 @@ int asSigned(uint32_t value) { return static_cast<int>(value); }
 
 // The model's data decides which names and arrays are looked up; a hand-built
 // model that breaks the record invariants must not make the writer read
-// outside its arrays, so these checks stay on in release builds.
-const char* materialName(const GlmModel* model, uint32_t index) {
+// outside its arrays, so these checks stay on in release builds. They run
+// before any file is created, so that the abort leaves nothing behind.
+void checkMaterial(const GlmModel* model, uint32_t index) {
     if (model->materials == nullptr || index >= model->nummaterials) {
         __glmFatalUsage("glmWriteOBJ(): material index %u outside the model's %u materials.",
                         index, model->nummaterials);
     }
-    const char* name = model->materials[index].name;
-    if (name == nullptr) __glmFatalUsage("glmWriteOBJ(): material %u has no name.", index);
-    return name;
-}
-
-const GlmTriangle& triangleAt(const GlmModel* model, uint32_t index) {
-    if (model->triangles == nullptr || index >= model->numtriangles) {
-        __glmFatalUsage("glmWriteOBJ(): triangle index %u outside the model's %u triangles.",
-                        index, model->numtriangles);
+    if (model->materials[index].name == nullptr) {
+        __glmFatalUsage("glmWriteOBJ(): material %u has no name.", index);
     }
-    return model->triangles[index];
 }
 
 void requireArray(const void* array, uint32_t count, const char* what) {
     if (count != 0 && array == nullptr) {
         __glmFatalUsage("glmWriteOBJ(): the model counts %u %s but holds no array for them.",
                         count, what);
+    }
+}
+
+void checkModel(const GlmModel* model, int mode, bool library) {
+    requireArray(model->vertices, model->numvertices, "vertices");
+    if (library) {
+        for (uint32_t i = 0; i < model->nummaterials; ++i) checkMaterial(model, i);
+    }
+    for (const GlmGroup* group = model->groups; group != nullptr; group = group->next) {
+        if (group->name == nullptr) __glmFatalUsage("glmWriteOBJ(): a group has no name.");
+        if (mode & MODE_MATERIAL) checkMaterial(model, group->material);
+        requireArray(group->triangles, group->numtriangles, "group triangles");
+        for (uint32_t i = 0; i < group->numtriangles; ++i) {
+            const uint32_t index = group->triangles[i];
+            if (model->triangles == nullptr || index >= model->numtriangles) {
+                __glmFatalUsage("glmWriteOBJ(): triangle index %u outside the model's %u triangles.",
+                                index, model->numtriangles);
+            }
+            const uint32_t material = model->triangles[index].material;
+            if (material != 0) checkMaterial(model, material);
+        }
     }
 }
 
@@ -81,54 +108,258 @@ bool libraryNameStaysInside(const char* name) {
     }
 }
 
-// Opening the library for writing would truncate the OBJ file that is still
-// being written when both names lead to the same file.
-bool isSameFile(FILE* open, const char* path) {
-    struct stat openStat;
-    struct stat pathStat;
-    if (fstat(fileno(open), &openStat) != 0 || stat(path, &pathStat) != 0) return false;
-    return openStat.st_dev == pathStat.st_dev && openStat.st_ino == pathStat.st_ino;
+std::string directoryOf(const char* path) {
+    char* dir = __glmDirName(path);
+    std::string result(dir);
+    std::free(dir);
+    return result;
 }
 
-// The path of the material library: the OBJ file's directory followed by the
-// library name; null (after a warning) when that name must not be written.
-char* materialLibraryPath(const GlmModel* model, const char* filename, FILE* objFile) {
-    if (!libraryNameStaysInside(model->mtllibname)) {
+// What an output path leads to, and so how it is written.
+enum class TargetKind {
+    Missing,   // nothing yet: a new file is made
+    File,      // a regular file that may be written: replaced whole
+    Stream,    // a device, pipe or socket: written straight, there is nothing to replace
+    Unusable,  // a directory, a file the writer may not write, a symbolic link loop, ...
+};
+
+struct Target {
+    TargetKind kind = TargetKind::Unusable;
+    std::string path;     // the name that is replaced: the given one, final symbolic links followed
+    bool exists = false;  // info holds the file's status
+    struct stat info = {};
+};
+
+// Follows symbolic links in the last component of path, so that replacing the
+// file keeps the link and replaces what it points to, as writing through the
+// link would. False for a loop or a link that cannot be read.
+bool followLinks(std::string* path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info;
+        if (lstat(path->c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+        char link[PATH_MAX];
+        const ssize_t length = readlink(path->c_str(), link, sizeof link);
+        if (length <= 0 || static_cast<size_t>(length) == sizeof link) return false;
+        const std::string to(link, static_cast<size_t>(length));
+        *path = to[0] == '/' ? to : directoryOf(path->c_str()) + to;
+    }
+    return false;
+}
+
+Target findTarget(const char* path) {
+    Target target;
+    target.path = path;
+    if (stat(path, &target.info) != 0) {
+        // Anything but a missing file (a directory that may not be searched,
+        // a loop, a file where a directory should be) fails as opening it
+        // would; a missing directory fails when the new file is made.
+        if (errno != ENOENT || !followLinks(&target.path)) return target;
+        if (target.path.empty() || target.path.back() == '/') return target;
+        target.kind = TargetKind::Missing;
+        return target;
+    }
+    target.exists = true;
+    if (S_ISDIR(target.info.st_mode)) return target;
+    if (!S_ISREG(target.info.st_mode)) {
+        target.kind = TargetKind::Stream;
+        return target;
+    }
+    struct stat followed;
+    if (!followLinks(&target.path) || stat(target.path.c_str(), &followed) != 0 ||
+        followed.st_dev != target.info.st_dev || followed.st_ino != target.info.st_ino) {
+        return target;
+    }
+    // Renaming over a file that may not be written would get round its
+    // permissions; it stays as it is, as it would if it were opened.
+    if (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) return target;
+    target.kind = TargetKind::File;
+    return target;
+}
+
+// Two targets are one file when both exist with the same device and inode,
+// or when neither exists yet and both name the same entry of one directory.
+bool sameFile(const Target& a, const Target& b) {
+    if (a.exists || b.exists) {
+        return a.exists && b.exists && a.info.st_dev == b.info.st_dev && a.info.st_ino == b.info.st_ino;
+    }
+    if (a.kind != TargetKind::Missing || b.kind != TargetKind::Missing) return false;
+    const std::string dirA = directoryOf(a.path.c_str());
+    const std::string dirB = directoryOf(b.path.c_str());
+    if (a.path.compare(dirA.size(), std::string::npos, b.path, dirB.size(), std::string::npos) != 0) {
+        return false;
+    }
+    struct stat infoA;
+    struct stat infoB;
+    return stat(dirA.empty() ? "." : dirA.c_str(), &infoA) == 0 &&
+           stat(dirB.empty() ? "." : dirB.c_str(), &infoB) == 0 && infoA.st_dev == infoB.st_dev &&
+           infoA.st_ino == infoB.st_ino;
+}
+
+// The written library has no "d" or "map_Kd" lines, so writing it over the
+// file the model's materials came from would lose them for good.
+bool isSourceLibrary(const GlmModel* model, const Target& library) {
+    if (model->pathname == nullptr || !library.exists) return false;
+    const std::string source = directoryOf(model->pathname) + model->mtllibname;
+    struct stat info;
+    return stat(source.c_str(), &info) == 0 && info.st_dev == library.info.st_dev &&
+           info.st_ino == library.info.st_ino;
+}
+
+// Where the material library goes: the OBJ file's directory followed by the
+// library name. False, after a warning, when no library may be written; the
+// OBJ file then gets no mtllib line either, so that it never names a library
+// that was not written beside it.
+bool chooseLibrary(const GlmModel* model, const char* filename, const Target& obj, std::string* path,
+                   Target* library) {
+    const char* name = model->mtllibname;
+    // A device or pipe has no directory of its own to put a library in
+    // (writing to /dev/null must not make files in /dev).
+    if (obj.kind == TargetKind::Stream) {
+        __glmWarning("glmWriteOBJ() warning: \"%s\" is not a regular file; no material library "
+                     "written beside it.",
+                     filename);
+        return false;
+    }
+    if (!libraryNameStaysInside(name)) {
         __glmWarning("glmWriteOBJ() warning: material library name \"%s\" leaves the output "
                      "directory; no material library written.",
-                     model->mtllibname);
-        return nullptr;
+                     name);
+        return false;
     }
-    char* dir = __glmDirName(filename);
-    const size_t dirLength = std::strlen(dir);
-    const size_t nameLength = std::strlen(model->mtllibname);
-    char* path = static_cast<char*>(__glmMalloc(dirLength + nameLength + 1));
-    std::memcpy(path, dir, dirLength);
-    std::memcpy(path + dirLength, model->mtllibname, nameLength + 1);
-    std::free(dir);
-    if (isSameFile(objFile, path)) {
+    *path = directoryOf(filename) + name;
+    *library = findTarget(path->c_str());
+    if (sameFile(obj, *library)) {
         __glmWarning("glmWriteOBJ() warning: material library name \"%s\" names the OBJ file "
                      "itself; no material library written.",
-                     model->mtllibname);
-        std::free(path);
-        return nullptr;
+                     name);
+        return false;
     }
-    return path;
+    if (isSourceLibrary(model, *library)) {
+        __glmWarning("glmWriteOBJ() warning: material library name \"%s\" names the library the "
+                     "model was read from; no material library written.",
+                     name);
+        return false;
+    }
+    // The name is untrusted: writing to a pipe nobody reads would block for
+    // ever, and a device is no place for a library.
+    if (library->kind == TargetKind::Stream) {
+        __glmWarning("glmWriteOBJ() warning: material library name \"%s\" is not a regular file; "
+                     "no material library written.",
+                     name);
+        return false;
+    }
+    return true;
 }
 
-// Writes the library; objFile is closed before a fatal error so that what was
-// written of the OBJ file is on disk whatever the fatal handler does.
-void writeMTL(const GlmModel* model, const char* path, FILE* objFile) {
-    FILE* file = std::fopen(path, "w");
-    if (file == nullptr) {
-        std::fclose(objFile);
-        __glmFatalError("glmWriteMTL() failed: can't open file \"%s\".", path);
+// A new file beside target, hidden behind a leading dot and named after it
+// with a random suffix. It is created as fopen creates files, read-write for
+// everyone less the umask (mkstemp would make it private).
+int createTemporary(const std::string& target, std::string* temp) {
+    const std::string dir = directoryOf(target.c_str());
+    // Leaves room for the dot and the suffix within a name's 255 bytes.
+    const std::string base = target.substr(dir.size(), 200);
+    // Distinct within the process by the counter and between processes by the
+    // pid and the clock; a name that is taken all the same is drawn again.
+    static uint64_t counter = 0;
+    uint64_t seed = (static_cast<uint64_t>(getpid()) << 32) ^ (++counter * 0x9E3779B97F4A7C15u) ^
+                    static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        char suffix[7] = {};
+        for (int i = 0; i < 6; ++i) suffix[i] = "abcdefghijklmnopqrstuvwxyz012345"[(seed >> (34 + 5 * i)) & 31];
+        *temp = dir + "." + base + "." + suffix;
+        const int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) break;
     }
+    temp->clear();
+    return -1;
+}
+
+// The new file takes the old one's place, so it keeps its mode, and its owner
+// and group where the writer may set them (only root may give a file away;
+// otherwise the file becomes the writer's, in the old group when possible).
+void keepOwnerAndMode(int fd, const struct stat& old) {
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // The writer's own group, then.
+    }
+    if (fchmod(fd, old.st_mode & 07777) != 0) {
+        // The mode of a new file, then.
+    }
+}
+
+// One output file: a temporary file that replaces a file target when
+// committed, or the stream itself. Whatever is not committed is removed when
+// the output is discarded or destroyed, also when a fatal error handler
+// unwinds through the writer.
+class Output {
+public:
+    Output() = default;
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+    ~Output() { discard(); }
+
+    bool open(const Target& target) {
+        if (target.kind == TargetKind::Stream) {
+            file_ = std::fopen(target.path.c_str(), "w");
+            return file_ != nullptr;
+        }
+        if (target.kind == TargetKind::Unusable) return false;
+        const int fd = createTemporary(target.path, &temp_);
+        if (fd < 0) return false;
+        target_ = target.path;
+        if (target.kind == TargetKind::File) keepOwnerAndMode(fd, target.info);
+        file_ = fdopen(fd, "w");
+        if (file_ == nullptr) {
+            close(fd);
+            discard();
+            return false;
+        }
+        return true;
+    }
+
+    FILE* file() const { return file_; }
+
+    // Closes the file; true when everything written reached it, on disk for a
+    // file (a write error the system delays shows up here too).
+    bool finish() {
+        bool written = std::fflush(file_) == 0 && std::ferror(file_) == 0;
+        if (written && !temp_.empty()) written = fsync(fileno(file_)) == 0;
+        const bool closed = std::fclose(file_) == 0;
+        file_ = nullptr;
+        return written && closed;
+    }
+
+    bool commit() {
+        if (temp_.empty()) return true;
+        if (std::rename(temp_.c_str(), target_.c_str()) != 0) return false;
+        temp_.clear();
+        return true;
+    }
+
+    void discard() {
+        if (file_ != nullptr) {
+            std::fclose(file_);
+            file_ = nullptr;
+        }
+        if (!temp_.empty()) {
+            unlink(temp_.c_str());
+            temp_.clear();
+        }
+    }
+
+private:
+    std::string target_;
+    std::string temp_;  // empty for a stream, and once committed
+    FILE* file_ = nullptr;
+};
+
+void writeMTL(FILE* file, const GlmModel* model) {
     writeHeader(file, "MTL");
     std::fprintf(file, "\n");
     for (uint32_t i = 0; i < model->nummaterials; ++i) {
         const GlmMaterial& material = model->materials[i];
-        std::fprintf(file, "newmtl %s\n", materialName(model, i));
+        std::fprintf(file, "newmtl %s\n", material.name);
         std::fprintf(file, "Ka %f %f %f\n", material.ambient[0], material.ambient[1],
                      material.ambient[2]);
         std::fprintf(file, "Kd %f %f %f\n", material.diffuse[0], material.diffuse[1],
@@ -139,47 +370,17 @@ void writeMTL(const GlmModel* model, const char* path, FILE* objFile) {
         std::fprintf(file, "Ns %f\n", material.shininess * 0.0078125 * 100.0);
         std::fprintf(file, "\n");
     }
-    const bool failed = std::ferror(file) != 0;
-    if (std::fclose(file) != 0 || failed) {
-        std::fclose(objFile);
-        __glmFatalError("glmWriteMTL() failed: error writing file \"%s\".", path);
-    }
 }
 
-int correctMode(const GlmModel* model, int mode) {
-    if ((mode & MODE_FLAT) && model->facetnorms == nullptr) {
-        __glmWarning("glmWriteOBJ() warning: flat normal output requested with no facet normals defined.");
-        mode &= ~MODE_FLAT;
-    }
-    if ((mode & MODE_SMOOTH) && model->normals == nullptr) {
-        __glmWarning("glmWriteOBJ() warning: smooth normal output requested with no normals defined.");
-        mode &= ~MODE_SMOOTH;
-    }
-    if ((mode & MODE_TEXTURE) && model->texcoords == nullptr) {
-        __glmWarning("glmWriteOBJ() warning: texture coordinate output requested with no texture "
-                     "coordinates defined.");
-        mode &= ~MODE_TEXTURE;
-    }
-    if ((mode & MODE_FLAT) && (mode & MODE_SMOOTH)) {
-        __glmWarning("glmWriteOBJ() warning: flat normal output requested and smooth normal output "
-                     "requested (using smooth).");
-        mode &= ~MODE_FLAT;
-    }
-    if ((mode & MODE_COLOR) && model->materials == nullptr) {
-        __glmWarning("glmWriteOBJ() warning: color output requested with no colors (materials) defined.");
-        mode &= ~MODE_COLOR;
-    }
-    if ((mode & MODE_MATERIAL) && model->materials == nullptr) {
-        __glmWarning("glmWriteOBJ() warning: material output requested with no materials defined.");
-        mode &= ~MODE_MATERIAL;
-    }
-    if ((mode & MODE_COLOR) && (mode & MODE_MATERIAL)) {
-        __glmWarning("glmWriteOBJ() warning: color and material output requested outputting only "
-                     "materials.");
-        mode &= ~MODE_COLOR;
-    }
-    return mode;
-}
+const GlmModeWarnings kModeWarnings = {
+    "glmWriteOBJ() warning: flat normal output requested with no facet normals defined.",
+    "glmWriteOBJ() warning: smooth normal output requested with no normals defined.",
+    "glmWriteOBJ() warning: texture coordinate output requested with no texture coordinates defined.",
+    "glmWriteOBJ() warning: flat normal output requested and smooth normal output requested (using smooth).",
+    "glmWriteOBJ() warning: color output requested with no colors (materials) defined.",
+    "glmWriteOBJ() warning: material output requested with no materials defined.",
+    "glmWriteOBJ() warning: color and material output requested outputting only materials.",
+};
 
 void writeFace(FILE* file, const GlmTriangle& t, int mode) {
     const int v0 = asSigned(t.vindices[0]), v1 = asSigned(t.vindices[1]), v2 = asSigned(t.vindices[2]);
@@ -207,28 +408,10 @@ void writeTriples(FILE* file, const char* keyword, const float* values, uint32_t
     }
 }
 
-}  // namespace
-
-void glmWriteOBJ(GlmModel* model, const char* filename, int mode) {
-    assert(model);
-    mode = correctMode(model, mode);
-    requireArray(model->vertices, model->numvertices, "vertices");
-
-    FILE* file = std::fopen(filename, "w");
-    if (file == nullptr) __glmFatalError("glmWriteOBJ() failed: can't open file \"%s\" to write.", filename);
-
+// mtllib names the library written beside the file, or is null.
+void writeOBJ(FILE* file, const GlmModel* model, int mode, const char* mtllib) {
     writeHeader(file, "OBJ");
-
-    if ((mode & MODE_MATERIAL) && model->mtllibname != nullptr) {
-        char* path = materialLibraryPath(model, filename, file);
-        // A refused library gets no mtllib line either: the OBJ file never
-        // names a library that was not written beside it.
-        if (path != nullptr) {
-            std::fprintf(file, "\nmtllib %s\n\n", model->mtllibname);
-            writeMTL(model, path, file);
-            std::free(path);
-        }
-    }
+    if (mtllib != nullptr) std::fprintf(file, "\nmtllib %s\n\n", mtllib);
 
     std::fprintf(file, "\n# %d vertices\n", asSigned(model->numvertices));
     writeTriples(file, "v", model->vertices, model->numvertices);
@@ -255,26 +438,72 @@ void glmWriteOBJ(GlmModel* model, const char* filename, int mode) {
     // is written.
     uint32_t lastMaterial = GLM_NO_INDEX;
     for (const GlmGroup* group = model->groups; group != nullptr; group = group->next) {
-        if (group->name == nullptr) __glmFatalUsage("glmWriteOBJ(): a group has no name.");
         std::fprintf(file, "g %s\n", group->name);
         if (mode & MODE_MATERIAL) {
-            std::fprintf(file, "usemtl %s\n", materialName(model, group->material));
+            std::fprintf(file, "usemtl %s\n", model->materials[group->material].name);
             lastMaterial = group->material;
         }
-        requireArray(group->triangles, group->numtriangles, "group triangles");
         for (uint32_t i = 0; i < group->numtriangles; ++i) {
-            const GlmTriangle& triangle = triangleAt(model, group->triangles[i]);
+            const GlmTriangle& triangle = model->triangles[group->triangles[i]];
             if (triangle.material != 0 && triangle.material != lastMaterial) {
-                std::fprintf(file, "usemtl %s\n", materialName(model, triangle.material));
+                std::fprintf(file, "usemtl %s\n", model->materials[triangle.material].name);
                 lastMaterial = triangle.material;
             }
             writeFace(file, triangle, mode);
         }
         std::fprintf(file, "\n");
     }
+}
 
-    const bool failed = std::ferror(file) != 0;
-    if (std::fclose(file) != 0 || failed) {
+}  // namespace
+
+void glmWriteOBJ(GlmModel* model, const char* filename, int mode) {
+    assert(model);
+    if (filename == nullptr) __glmFatalUsage("glmWriteOBJ(): null file name.");
+    mode = __glmCorrectMode(model, mode, kModeWarnings);
+
+    const Target objTarget = findTarget(filename);
+    if (objTarget.kind == TargetKind::Unusable) {
+        __glmFatalError("glmWriteOBJ() failed: can't open file \"%s\" to write.", filename);
+    }
+    std::string libraryPath;
+    Target libraryTarget;
+    const bool library = (mode & MODE_MATERIAL) && model->mtllibname != nullptr &&
+                         chooseLibrary(model, filename, objTarget, &libraryPath, &libraryTarget);
+    checkModel(model, mode, library);
+
+    // Every failure below removes what was written before the fatal error:
+    // exit runs no destructors.
+    Output obj;
+    Output mtl;
+    if (!obj.open(objTarget)) {
+        __glmFatalError("glmWriteOBJ() failed: can't open file \"%s\" to write.", filename);
+    }
+    if (library) {
+        if (!mtl.open(libraryTarget)) {
+            obj.discard();
+            __glmFatalError("glmWriteMTL() failed: can't open file \"%s\".", libraryPath.c_str());
+        }
+        writeMTL(mtl.file(), model);
+        if (!mtl.finish()) {
+            obj.discard();
+            mtl.discard();
+            __glmFatalError("glmWriteMTL() failed: error writing file \"%s\".", libraryPath.c_str());
+        }
+    }
+    writeOBJ(obj.file(), model, mode, library ? model->mtllibname : nullptr);
+    if (!obj.finish()) {
+        obj.discard();
+        mtl.discard();
+        __glmFatalError("glmWriteOBJ() failed: error writing file \"%s\".", filename);
+    }
+    if (!mtl.commit()) {
+        obj.discard();
+        mtl.discard();
+        __glmFatalError("glmWriteMTL() failed: error writing file \"%s\".", libraryPath.c_str());
+    }
+    if (!obj.commit()) {
+        obj.discard();
         __glmFatalError("glmWriteOBJ() failed: error writing file \"%s\".", filename);
     }
 }
