@@ -18,7 +18,12 @@
 #include "render/scene.h"
 #include "render/shadow_map.h"
 
+#include <libgen.h>
+#include <unistd.h>
+
+#include <climits>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -36,6 +41,19 @@ void createWindow() {
     glutInitWindowPosition(0, 0);
     glutCreateWindow("Shadow mapping demo");
     requireWindowBuffers();
+}
+
+std::string installedAssetDirectory() {
+    char program[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+    if (length <= 0) return "";
+    program[length] = '\0';
+    const std::string candidate = std::string(dirname(program)) + "/../share/shadow-demo";
+    char* resolved = realpath(candidate.c_str(), nullptr);
+    if (resolved == nullptr) return "";
+    const std::string directory = resolved;
+    std::free(resolved);
+    return access((directory + "/INDOOR_STORAGE.obj").c_str(), R_OK) == 0 ? directory : "";
 }
 
 void EngineInit() {

@@ -9,6 +9,11 @@
 // ends the process with status -1 when GL cannot give those buffers.
 void createWindow();
 
+// Where an installed demo keeps its scene: share/shadow-demo beside the
+// folder of its program (bin/); empty when there is no scene there, as for a
+// demo run from its build tree, which reads the working directory.
+std::string installedAssetDirectory();
+
 // One-time start-up after the GL context exists.
 void EngineInit();
 // Idle callback: time step, redisplay, error report, keys, sleep.

@@ -27,6 +27,10 @@ int main(int argc, char** argv) {
         std::atexit(printBenchmarkSummary);
     }
 
+    // The scene comes from --assets, else from an installed demo's own
+    // folder, else from the working directory.
+    setAssetDirectory(options.assets != nullptr ? options.assets : installedAssetDirectory());
+
     createWindow();
 
     EngineInit();

@@ -3,6 +3,8 @@
 #include "engine/options.h"
 #include "engine/screenshot.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -19,13 +21,14 @@ namespace {
     name = name != nullptr ? name + 1 : program;
     std::fprintf(stderr, "%s: %s \"%s\"\n", name, problem, argument);
     std::fprintf(stderr,
-                 "usage: %s [--frames N] [--scene-time T] [--screenshot FILE] [--benchmark]\n"
+                 "usage: %s [--frames N] [--scene-time T] [--screenshot FILE] [--benchmark] [--assets DIR]\n"
                  "  --frames N             render N frames (N >= 1), then exit with status 0\n"
                  "  --scene-time T         hold the scene time at T (T >= 0) instead of advancing it\n"
                  "  --screenshot FILE      after the last frame, save the window as an RGB image "
                  "(needs --frames);\n"
                  "                         the extension chooses the format: %s\n"
                  "  --benchmark            no idle sleep; print frame and pass times at exit\n"
+                 "  --assets DIR           read the scene and the path files from DIR\n"
                  "Without options the demo runs interactively until Escape.\n",
                  name, screenshotExtensions());
     std::exit(2);
@@ -59,7 +62,7 @@ void parseDemoOptions(int argc, char** argv) {
         const char* argument = argv[i];
         const bool takesValue = std::strcmp(argument, "--frames") == 0 ||
                                 std::strcmp(argument, "--scene-time") == 0 ||
-                                std::strcmp(argument, "--screenshot") == 0;
+                                std::strcmp(argument, "--screenshot") == 0 || std::strcmp(argument, "--assets") == 0;
         if (takesValue && i + 1 >= argc) usage(program, "missing value after", argument);
         if (std::strcmp(argument, "--frames") == 0) {
             if (!parseFrames(argv[++i], parsed.frames)) usage(program, "--frames needs a whole number >= 1, not", argv[i]);
@@ -74,6 +77,12 @@ void parseDemoOptions(int argc, char** argv) {
                 usage(program, "--screenshot needs a name ending in an image extension, not", argv[i]);
             }
             parsed.screenshot = argv[i];
+        } else if (std::strcmp(argument, "--assets") == 0) {
+            struct stat info;
+            if (stat(argv[++i], &info) != 0 || !S_ISDIR(info.st_mode)) {
+                usage(program, "--assets needs an existing folder, not", argv[i]);
+            }
+            parsed.assets = argv[i];
         } else if (std::strcmp(argument, "--benchmark") == 0) {
             parsed.benchmark = true;
         } else {

@@ -10,6 +10,7 @@ struct DemoOptions {
     double sceneTime;        // the held scene time
     const char* screenshot;  // --screenshot FILE (its extension names the format) after the last frame, or null
     bool benchmark;          // --benchmark: no idle sleep; timing summary at the end
+    const char* assets;      // --assets DIR: the folder of the scene and path files, or null
 };
 
 extern DemoOptions options;

@@ -11,7 +11,16 @@ namespace {
 constexpr float BIAS_MATRIX[16] = {0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f,
                                    0.0f, 0.0f, 0.5f, 0.0f, 0.5f, 0.5f, 0.5f, 1.0f};
 
+std::string assetDirectory;
+
 }  // namespace
+
+void setAssetDirectory(const std::string& directory) { assetDirectory = directory; }
+
+std::string assetPath(const char* name) {
+    if (assetDirectory.empty()) return name;
+    return assetDirectory.back() == '/' ? assetDirectory + name : assetDirectory + "/" + name;
+}
 
 void createFrameMatrices() {
     matrix_bias = new float[16];

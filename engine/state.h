@@ -5,6 +5,7 @@
 #define ENGINE_STATE_H
 
 #include <cstdint>
+#include <string>
 
 struct GlmModel;
 struct KeyState;
@@ -57,6 +58,13 @@ struct EngineData {
 extern EngineData* data;
 extern float* matrix_bias;     // clip [-1, 1] to texture [0, 1], column-major
 extern float* matrix_product;  // bias x light projection x light modelview, per lit pass
+
+// The folder the scene and the path files are read from. Empty (the start)
+// means the working directory, where they are opened by their bare names.
+void setAssetDirectory(const std::string& directory);
+// The path of the asset file `name`: the bare name while the folder is the
+// working directory, otherwise the folder, a '/' and the name.
+std::string assetPath(const char* name);
 
 // Creates matrix_bias (filled), matrix_product and the two camera matrix
 // arrays of `data`; part of start-up, and of anything that renders the passes

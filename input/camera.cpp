@@ -55,7 +55,7 @@ void evaluateMotion(CameraMotion* motion, double sceneTime) {
 }
 
 void initCamera() {
-    data->cameraMotion = readCameraMotion(CAMERA_PATH_FILE);
+    data->cameraMotion = readCameraMotion(assetPath(CAMERA_PATH_FILE).c_str());
     data->followCameraPath = 1;
     data->sceneTime = 0.0;
 

@@ -36,9 +36,8 @@ const LightSettings kShadowLightSettings = {
     false, 1.0f, 90.0f, 0.25f, 0.0f, 0.0f, GL_LIGHT1,
 };
 
-// LightMotion takes a writable name, so the file names live in arrays of their own.
-char casterPathFile[] = "shadow_caster.txt";
-char shadowLightPathFile[] = "shadow_light.txt";
+const char casterPathFile[] = "shadow_caster.txt";
+const char shadowLightPathFile[] = "shadow_light.txt";
 
 Vec4* newVec4(const float values[4]) {
     Vec4* v = new Vec4{values[0], values[1], values[2], values[3], {values[0], values[1], values[2], values[3]}};
@@ -72,9 +71,10 @@ Light* createLight(const LightSettings& settings) {
 
 // Reads the light's path file; the motion binds the light to its paths'
 // current points, and the placeholder vectors it gives up are released.
-LightMotion* moveAlongPath(Light* light, char* pathFile) {
+LightMotion* moveAlongPath(Light* light, const char* pathFile) {
     Vec3* const placeholders[3] = {light->position, light->direction, light->up};
-    LightMotion* motion = new LightMotion(light, pathFile);
+    std::string path = assetPath(pathFile);
+    LightMotion* motion = new LightMotion(light, path.data());
     for (Vec3* placeholder : placeholders) {
         if (placeholder != light->position && placeholder != light->direction && placeholder != light->up) {
             delete placeholder;

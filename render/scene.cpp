@@ -71,7 +71,7 @@ constexpr unsigned kSceneDrawMode = MODE_SMOOTH | MODE_TEXTURE | MODE_MATERIAL;
 }  // namespace
 
 void initScene() {
-    data->model = glmReadOBJ(kSceneFile);
+    data->model = glmReadOBJ(assetPath(kSceneFile).c_str());
     glmScale(data->model, SCENE_SCALE);
 
     // Back faces stay the culled ones; only the depth pass turns this round.

@@ -507,6 +507,19 @@ TEST(DemoEndToEnd, ScreenshotThatCannotBeSavedFailsTheRun) {
     }
 }
 
+TEST(DemoEndToEnd, AssetsOptionReadsTheSceneFromAnotherFolder) {
+    TempDir scene;
+    writeFixtures(scene);
+    TempDir elsewhere;
+    const ChildResult result = runDemo(elsewhere, {"--assets", scene.path(), "--frames", "1"});
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    expectInOrder(result.out, {"Parsing path file \"" + scene.file("camera_path.txt") + "\"\n",
+                               "loading wavefront file object \"" + scene.file("INDOOR_STORAGE.obj") + "\"\n",
+                               "Parsing path file \"" + scene.file("shadow_caster.txt") + "\"\n",
+                               "Parsing path file \"" + scene.file("shadow_light.txt") + "\"\n", "Scene initialized\n"});
+}
+
 TEST(DemoEndToEnd, BenchmarkPrintsFrameAndPassTimes) {
     TempDir dir;
     writeFixtures(dir);

@@ -46,6 +46,10 @@ TEST(DemoOptions, AcceptedOptionsSetTheirFields) {
 
     parse({"--benchmark"});  // a benchmark may run until Escape; its summary comes at exit
     EXPECT_TRUE(options.benchmark);
+    EXPECT_EQ(options.assets, nullptr);
+
+    parse({"--assets", "/tmp"});
+    EXPECT_STREQ(options.assets, "/tmp");
 }
 
 TEST(DemoOptions, AnythingElsePrintsTheUsageAndEndsWithStatusTwo) {
@@ -69,6 +73,9 @@ TEST(DemoOptions, AnythingElsePrintsTheUsageAndEndsWithStatusTwo) {
         {{"--frames", "1", "--screenshot", "a.xyz"}, "--screenshot needs a name ending in an image extension"},
         {{"--frames", "1", "--screenshot", "shot"}, "--screenshot needs a name ending in an image extension"},
         {{"--frames", "1", "--screenshot", "dir.png/shot"}, "--screenshot needs a name ending in an image extension"},
+        {{"--assets", "/no/such/folder"}, "--assets needs an existing folder"},
+        {{"--assets", "/dev/null"}, "--assets needs an existing folder"},
+        {{"--assets"}, "missing value after \"--assets\""},
     };
     for (const auto& c : cases) {
         const testing_support::ChildResult result = testing_support::runInChild([&] { parse(c.args); });
@@ -77,7 +84,7 @@ TEST(DemoOptions, AnythingElsePrintsTheUsageAndEndsWithStatusTwo) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err.rfind(std::string("shadow_demo: ") + c.problem, 0), 0u) << result.err;
         EXPECT_NE(result.err.find("usage: shadow_demo [--frames N] [--scene-time T] [--screenshot FILE] "
-                                  "[--benchmark]\n"),
+                                  "[--benchmark] [--assets DIR]\n"),
                   std::string::npos)
             << result.err;
     }

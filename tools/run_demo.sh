@@ -11,11 +11,10 @@ bash tools/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "${JOBS:-2}" --target shadow_demo
 
-cd assets
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
-  exec "$root/build/shadow_demo" "$@"
+  exec "$root/build/shadow_demo" --assets "$root/assets" "$@"
 fi
 mkdir -p "$root/out"
 shot="$root/out/screenshot.png"
-bash "$root/tools/with_display.sh" "$root/build/shadow_demo" --frames 300 --screenshot "$shot" "$@"
+bash "$root/tools/with_display.sh" "$root/build/shadow_demo" --assets "$root/assets" --frames 300 --screenshot "$shot" "$@"
 echo "screenshot: $shot"
