@@ -3,8 +3,14 @@
 // these tests need no GL context; texture_test covers the real loading.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -58,6 +64,7 @@ protected:
     }
     void TearDown() override {
         __glmSetTextureLoader(nullptr);
+        __glmSetReaderFileHook(nullptr);
         for (GlmModel* model : models_) glmDelete(model);
     }
 
@@ -445,10 +452,25 @@ TEST_F(Reader, MissingObjFileIsFatal) {
     EXPECT_EQ(result.out, "");
 }
 
-TEST_F(Reader, DirectoryIsNotReadAsAFile) {
-    const auto result = runInChild([&] { glmReadOBJ(dir_.path().c_str()); });
-    EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("can't open data file"), std::string::npos);
+// Only regular files are read. A FIFO would block the open until a writer
+// came and, like a device, might never end; a directory holds no text.
+TEST_F(Reader, WhatIsNotARegularFileCannotBeOpened) {
+    ASSERT_EQ(mkfifo(dir_.file("fifo").c_str(), 0600), 0);
+    dir_.write("directory/file", "");
+    for (const std::string name : {"fifo", "directory"}) {
+        const std::string path = dir_.file(name);
+        const auto obj = runInChild([&] { glmReadOBJ(path.c_str()); }, 10);
+        EXPECT_FALSE(obj.timedOut) << name;
+        EXPECT_EQ(obj.status, 1) << name;
+        EXPECT_EQ(obj.err, "GLM: Fatal Error: glmReadOBJ() failed: can't open data file \"" + path + "\".\n");
+        EXPECT_EQ(obj.out, "");
+
+        const std::string model = dir_.write("model.obj", "mtllib " + name + "\n");
+        const auto mtl = runInChild([&] { glmReadOBJ(model.c_str()); }, 10);
+        EXPECT_FALSE(mtl.timedOut) << name;
+        EXPECT_EQ(mtl.status, 1) << name;
+        EXPECT_EQ(mtl.err, "GLM: Fatal Error: glmReadMTL() failed: can't open material file \"" + path + "\".\n");
+    }
 }
 
 TEST_F(Reader, FatalHandlerUnwindsWithoutLeakingThePartialModel) {
@@ -498,6 +520,11 @@ std::string describe(const GlmModel* m) {
         std::string line = "g [" + std::string(g->name) + "] m" + std::to_string(g->material) + " :";
         for (uint32_t i = 0; i < g->numtriangles; ++i) line += " " + std::to_string(g->triangles[i]);
         add(line);
+    }
+    for (uint32_t i = 0; i < m->nummaterials; ++i) {
+        const GlmMaterial& material = m->materials[i];
+        floats(("material [" + std::string(material.name) + "] " + std::to_string(material.map_diffuse)).c_str(),
+               material.diffuse, 4);
     }
     return out;
 }
@@ -599,3 +626,70 @@ TEST_F(Reader, LargeModelReportsTheFirstBadTriangleInIndexOrder) {
     EXPECT_EQ(model->triangles[triangles - 1].findex, static_cast<uint32_t>(triangles));
     EXPECT_FLOAT_EQ(model->facetnorms[3 * triangles + 2], 1.0f);
 }
+
+// A file that changes while it is read is read as it was when the reader took
+// its size: one that shrinks as far as it still goes, one that grows up to
+// that size. The reader's hook changes the file at that moment, and the
+// oracle is a reading of a file that holds just what the reader saw.
+namespace changing {
+
+std::function<void(const char*)> fileOpened;
+void onFileOpened(const char* path) { fileOpened(path); }
+
+// Rewrites the file in place (same inode, as a writer would change it).
+void rewrite(const char* path, const std::string& contents) {
+    const int fd = open(path, O_WRONLY);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(write(fd, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(contents.size())), 0);
+    close(fd);
+}
+
+// A comment line of three pages.
+const std::string PAGES = "# " + std::string(3 * 4096, 'x') + "\n";
+
+struct Case {
+    const char* name;
+    std::string obj;
+    std::string mtl;  // lib.mtl, named by the model when not empty
+    bool library;     // the library changes, else the model
+    std::string now;  // what the changing file holds once the reader has its size
+};
+
+}  // namespace changing
+
+class ChangingFile : public Reader, public ::testing::WithParamInterface<changing::Case> {};
+
+TEST_P(ChangingFile, IsReadAsItWasWhenItsSizeWasTaken) {
+    const changing::Case& c = GetParam();
+    const std::string target = dir_.file(c.library ? "lib.mtl" : "model.obj");
+    const std::string& before = c.library ? c.mtl : c.obj;
+    changing::fileOpened = [&](const char* path) {
+        if (path == target) changing::rewrite(path, c.now);
+    };
+    __glmSetReaderFileHook(changing::onFileOpened);
+    GlmModel* changed = read(c.obj, {{"lib.mtl", c.mtl}});
+    __glmSetReaderFileHook(nullptr);
+    const std::string changedWarnings = warnings_;
+
+    const std::string seen = c.now.substr(0, before.size());
+    GlmModel* still = read(c.library ? c.obj : seen, {{"lib.mtl", c.library ? seen : c.mtl}});
+    EXPECT_EQ(split::describe(changed), split::describe(still));
+    EXPECT_EQ(changedWarnings, warnings_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChangingFile,
+    ::testing::Values(
+        // Files of several pages, so that a reader that mapped them would touch pages the file has lost.
+        changing::Case{"ModelCutAfterItsFirstFace", std::string(FIVE_VERTICES) + "f 1 2 3\n" + changing::PAGES + "f 3 4 5\n", "",
+                       false, std::string(FIVE_VERTICES) + "f 1 2 3\n"},
+        changing::Case{"ModelEmptied", std::string(FIVE_VERTICES) + "f 1 2 3\n", "", false, ""},
+        // The last number must end where the file ended: 2, not 25.
+        changing::Case{"ModelGrownInsideItsLastNumber", "v 0 0 0\nv 1 0 0\nv 1 1 2", "", false,
+                       "v 0 0 0\nv 1 0 0\nv 1 1 25\nf 1 2 3\n"},
+        changing::Case{"LibraryCutAfterItsFirstMaterial", "mtllib lib.mtl\n", "newmtl a\n" + changing::PAGES + "newmtl b\n", true,
+                       "newmtl a\n"},
+        changing::Case{"LibraryGrownInsideItsLastNumber", "mtllib lib.mtl\n", "newmtl a\nKd 1 0 1", true,
+                       "newmtl a\nKd 1 0 15\nnewmtl b\n"}),
+    [](const ::testing::TestParamInfo<changing::Case>& info) { return std::string(info.param.name); });

@@ -1,7 +1,7 @@
 // The OBJ and MTL reader.
 //
-// The file is read once into memory (mapped where possible) and scanned
-// there; a reader built on stdio's scanf runs at a fraction of this speed.
+// The file is read once into memory and scanned there; a reader built on
+// stdio's scanf runs at a fraction of this speed.
 // The scanner keeps the rules of the line-oriented reader it replaces: words
 // are runs of non-blank characters, numbers skip any blanks before them,
 // line ends included (so a face may continue on the next line), and a
@@ -21,7 +21,6 @@
 // threads as well; the model and the messages are those of one reading in
 // order.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,64 +46,64 @@ namespace {
 // Words are cut to this length in messages (a 128-character buffer).
 constexpr size_t WORD_LIMIT = 127;
 
-// The whole contents of a file, mapped or read.
+// Called between taking a file's size and reading it (tests change the file there).
+GlmReaderFileHook readerFileHook = nullptr;
+
+// The contents of a regular file, read into a buffer of our own and followed
+// by a NUL byte, the sentinel the scanner relies on.
 class FileContents {
 public:
     FileContents() = default;
     FileContents(const FileContents&) = delete;
     FileContents& operator=(const FileContents&) = delete;
-    ~FileContents() {
-        if (mapped_ != nullptr) munmap(mapped_, size_);
-    }
+    ~FileContents() { std::free(data_); }
 
-    // False when the file cannot be opened or read (a directory, say).
+    // False when the file cannot be opened or read, or is not a regular
+    // file. A FIFO would block the open until a writer comes, and a FIFO or a
+    // device (/dev/zero) may never end, so the open does not wait and
+    // anything but a regular file is refused before a byte is read.
     bool load(const char* path) {
-        const int fd = open(path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return false;
+        struct Descriptor {
+            int fd;
+            ~Descriptor() {
+                if (fd >= 0) close(fd);
+            }
+        } file{open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+        if (file.fd < 0) return false;
         struct stat info;
-        if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-            close(fd);
+        if (fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+            static_cast<uintmax_t>(info.st_size) >= SIZE_MAX) {
             return false;
         }
-        // A mapping is zero-filled past the end of the file up to the page
-        // boundary: that zero is the sentinel the scanner relies on. A file
-        // that ends exactly on a page boundary is read instead.
-        const long page = sysconf(_SC_PAGESIZE);
-        if (S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size % page != 0) {
-            void* map = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-            if (map != MAP_FAILED) {
-                mapped_ = map;
-                size_ = static_cast<size_t>(info.st_size);
-                madvise(map, size_, MADV_SEQUENTIAL);
-                close(fd);
-                return true;
-            }
-        }
-        // Pipes, devices and files that cannot be mapped are read in full.
-        char chunk[1 << 16];
-        for (;;) {
-            const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (readerFileHook != nullptr) readerFileHook(path);
+        // At most the size fstat gave is read, stopping early at the end of
+        // the file: a file that grows meanwhile is read as it was, one that
+        // shrinks as far as it still goes. (A mapping would fault on the
+        // pages of a file truncated under it, and lose its zero sentinel to
+        // one that grew.)
+        const size_t capacity = static_cast<size_t>(info.st_size);
+        data_ = static_cast<char*>(__glmMalloc(capacity + 1));
+        __glmAdviseHugePages(data_, capacity + 1);
+        size_t got = 0;
+        while (got < capacity) {
+            const ssize_t n = read(file.fd, data_ + got, capacity - got);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                close(fd);
-                return false;
-            }
+            if (n < 0) return false;
             if (n == 0) break;
-            buffer_.append(chunk, static_cast<size_t>(n));
+            got += static_cast<size_t>(n);
         }
-        close(fd);
-        size_ = buffer_.size();
+        data_[got] = '\0';
+        size_ = got;
         return true;
     }
 
     // The contents, followed by a NUL byte.
-    const char* begin() const { return mapped_ != nullptr ? static_cast<const char*>(mapped_) : buffer_.data(); }
-    const char* end() const { return begin() + size_; }
+    const char* begin() const { return data_; }
+    const char* end() const { return data_ + size_; }
 
 private:
-    void* mapped_ = nullptr;
+    char* data_ = nullptr;
     size_t size_ = 0;
-    std::string buffer_;
 };
 
 inline bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -1232,6 +1231,8 @@ struct ModelGuard {
 }  // namespace
 
 void __glmSetReaderSplitThreshold(size_t bytes) { parallelThreshold = bytes; }
+
+void __glmSetReaderFileHook(GlmReaderFileHook hook) { readerFileHook = hook; }
 
 GlmModel* glmReadOBJ(const char* filename) {
     assert(filename);
