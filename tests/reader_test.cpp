@@ -473,6 +473,71 @@ TEST_F(Reader, WhatIsNotARegularFileCannotBeOpened) {
     }
 }
 
+// Encodings. UTF-8 is read as it is, after a byte-order mark if there is
+// one; UTF-16 and UTF-32 read as nothing the reader knows and are refused.
+
+TEST_F(Reader, Utf8ByteOrderMarkIsSkippedInModelAndLibrary) {
+    const std::string mark = "\xEF\xBB\xBF";
+    GlmModel* model = read(mark + "v 1 2 3\nv 1 0 0\nv 1 1 0\nmtllib lib.mtl\nusemtl red\ng caf\xC3\xA9\nf 1 2 3\n",
+                           {{"lib.mtl", mark + "newmtl red\nKd 1 0 0\n"}});
+    EXPECT_EQ(warnings_, "");
+    ASSERT_EQ(model->numvertices, 3u);
+    EXPECT_FLOAT_EQ(model->vertices[3], 1.0f);
+    EXPECT_FLOAT_EQ(model->vertices[5], 3.0f);
+    ASSERT_EQ(model->nummaterials, 2u);
+    EXPECT_STREQ(model->materials[1].name, "red");
+    EXPECT_EQ(model->triangles[0].material, 1u);
+    EXPECT_NE(group(model, " caf\xC3\xA9"), nullptr);  // other UTF-8 text is kept as written
+}
+
+struct EncodingCase {
+    const char* name;
+    int width;  // bytes per character: 2 for UTF-16, 4 for UTF-32
+    bool bigEndian;
+    bool mark;  // begins with a byte-order mark
+};
+
+// ASCII text in a wide encoding.
+std::string encode(const std::string& ascii, const EncodingCase& encoding) {
+    std::string out;
+    auto put = [&](uint32_t c) {
+        for (int i = 0; i < encoding.width; ++i) {
+            out += static_cast<char>(c >> (8 * (encoding.bigEndian ? encoding.width - 1 - i : i)));
+        }
+    };
+    if (encoding.mark) put(0xFEFF);
+    for (const char c : ascii) put(static_cast<unsigned char>(c));
+    return out;
+}
+
+class WideText : public Reader, public ::testing::WithParamInterface<EncodingCase> {};
+
+TEST_P(WideText, IsRefusedInModelAndLibrary) {
+    const std::string encoding = GetParam().width == 2 ? "UTF-16" : "UTF-32";
+    const auto obj = readFatal(encode(std::string(FIVE_VERTICES) + "f 1 2 3\n", GetParam()));
+    const std::string path = dir_.file("model.obj");
+    EXPECT_EQ(obj.status, 1);
+    EXPECT_EQ(obj.out, "loading wavefront file object \"" + path + "\"\n");
+    EXPECT_EQ(obj.err, "GLM: Fatal Error: glmReadOBJ() failed: data file \"" + path + "\" is " + encoding +
+                           " text, not UTF-8.\n");
+
+    const auto mtl = readFatal("mtllib lib.mtl\n", {{"lib.mtl", encode("newmtl red\nKd 1 0 0\n", GetParam())}});
+    EXPECT_EQ(mtl.status, 1);
+    EXPECT_EQ(mtl.err, "GLM: Fatal Error: glmReadMTL() failed: material file \"" + dir_.file("lib.mtl") + "\" is " +
+                           encoding + " text, not UTF-8.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, WideText,
+                         ::testing::Values(EncodingCase{"Utf16LittleEndianMarked", 2, false, true},
+                                           EncodingCase{"Utf16BigEndianMarked", 2, true, true},
+                                           EncodingCase{"Utf16LittleEndian", 2, false, false},
+                                           EncodingCase{"Utf16BigEndian", 2, true, false},
+                                           EncodingCase{"Utf32LittleEndianMarked", 4, false, true},
+                                           EncodingCase{"Utf32BigEndianMarked", 4, true, true},
+                                           EncodingCase{"Utf32LittleEndian", 4, false, false},
+                                           EncodingCase{"Utf32BigEndian", 4, true, false}),
+                         [](const ::testing::TestParamInfo<EncodingCase>& info) { return std::string(info.param.name); });
+
 TEST_F(Reader, FatalHandlerUnwindsWithoutLeakingThePartialModel) {
     // Under the sanitizers a leak of the partly read model would be reported.
     struct Fatal {};

@@ -94,16 +94,36 @@ public:
         }
         data_[got] = '\0';
         size_ = got;
+        if (got >= 3 && std::memcmp(data_, "\xEF\xBB\xBF", 3) == 0) start_ = 3;
         return true;
     }
 
-    // The contents, followed by a NUL byte.
-    const char* begin() const { return data_; }
+    // The contents after a UTF-8 byte-order mark, followed by a NUL byte.
+    const char* begin() const { return data_ + start_; }
     const char* end() const { return data_ + size_; }
+
+    // "UTF-16" or "UTF-32" for text in those encodings, which reads as
+    // nothing the reader knows; null otherwise. Told by a byte-order mark or,
+    // without one, by the NUL bytes that an ASCII character (every command
+    // begins with one) leaves among the first four bytes.
+    const char* wideEncoding() const {
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(data_);
+        if (size_ >= 4 && ((b[0] == 0xFF && b[1] == 0xFE && b[2] == 0 && b[3] == 0) ||
+                           (b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF))) {
+            return "UTF-32";
+        }
+        if (size_ >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) return "UTF-16";
+        if (size_ < 4) return nullptr;
+        const bool nul[4] = {b[0] == 0, b[1] == 0, b[2] == 0, b[3] == 0};
+        if ((!nul[0] && nul[1] && nul[2] && nul[3]) || (nul[0] && nul[1] && nul[2] && !nul[3])) return "UTF-32";
+        if ((!nul[0] && nul[1] && !nul[2] && nul[3]) || (nul[0] && !nul[1] && nul[2] && !nul[3])) return "UTF-16";
+        return nullptr;
+    }
 
 private:
     char* data_ = nullptr;
     size_t size_ = 0;
+    size_t start_ = 0;  // past a UTF-8 byte-order mark
 };
 
 inline bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -573,6 +593,9 @@ void glmReadMTL(ObjReader& reader, const char* name) {
     FileContents file;
     if (!file.load(path.c_str())) {
         __glmFatalError("glmReadMTL() failed: can't open material file \"%s\".", path.c_str());
+    }
+    if (const char* encoding = file.wideEncoding()) {
+        __glmFatalError("glmReadMTL() failed: material file \"%s\" is %s text, not UTF-8.", path.c_str(), encoding);
     }
     const uint32_t count = mtlPass(reader, file, path, nullptr, 0);
 
@@ -1240,6 +1263,9 @@ GlmModel* glmReadOBJ(const char* filename) {
     if (!file.load(filename)) __glmFatalError("glmReadOBJ() failed: can't open data file \"%s\".", filename);
 
     std::printf("loading wavefront file object \"%s\"\n", filename);
+    if (const char* encoding = file.wideEncoding()) {
+        __glmFatalError("glmReadOBJ() failed: data file \"%s\" is %s text, not UTF-8.", filename, encoding);
+    }
 
     ModelGuard guard{static_cast<GlmModel*>(__glmCalloc(1, sizeof(GlmModel)))};
     GlmModel* model = guard.model;
