@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
@@ -537,6 +538,34 @@ INSTANTIATE_TEST_SUITE_P(Encodings, WideText,
                                            EncodingCase{"Utf32LittleEndian", 4, false, false},
                                            EncodingCase{"Utf32BigEndian", 4, true, false}),
                          [](const ::testing::TestParamInfo<EncodingCase>& info) { return std::string(info.param.name); });
+
+// Peak memory follows what the model holds, not what a line may ask for: a
+// file of 20,000 groups of one face each (0.3 MB, a model of about 3 MB) took
+// 85 MB when every group set room aside for 1024 triangles. The limit leaves
+// room for the sanitizers. Read whole and in two halves, each in a child of
+// its own, whose peak resident size starts where the fork left it.
+TEST_F(Reader, ManySmallGroupsTakeMemoryInProportionToTheModel) {
+    std::string obj = THREE_VERTICES;
+    for (int i = 0; i < 20000; ++i) obj += "g " + std::to_string(i) + "\nf 1 2 3\n";
+    const std::string path = dir_.write("groups.obj", obj);
+    auto peakKilobytes = [] {
+        rusage usage;
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    };
+    for (const size_t splitThreshold : {SIZE_MAX, size_t(0)}) {
+        const auto result = runInChild([&] {
+            __glmSetReaderSplitThreshold(splitThreshold);
+            const long before = peakKilobytes();
+            GlmModel* model = glmReadOBJ(path.c_str());
+            std::fprintf(stderr, "%ld", peakKilobytes() - before);
+            glmDelete(model);
+        });
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_LT(std::stol(result.err), 32 * 1024)
+            << "peak growth in kB, read " << (splitThreshold == 0 ? "in two halves" : "whole");
+    }
+}
 
 TEST_F(Reader, FatalHandlerUnwindsWithoutLeakingThePartialModel) {
     // Under the sanitizers a leak of the partly read model would be reported.

@@ -630,12 +630,14 @@ GroupEntry* addGroup(ObjReader& reader, const std::string& name) {
 // end, keeping the blank that separates it from the keyword.
 std::string groupName(Scanner& scanner) { return cString(scanner.restOfLine()); }
 
-// Makes room for `needed` elements, doubling, so that filling is linear.
+// Makes room for `needed` elements, at least doubling, so that filling is
+// linear. An array starts at the size first asked for: a file may hold
+// hundreds of thousands of groups of one face each, and memory must follow
+// what the model holds.
 template <typename T>
 void reserve(T** data, size_t* capacity, size_t needed) {
     if (needed <= *capacity) return;
-    size_t grown = std::max<size_t>(*capacity * 2, 1024);
-    while (grown < needed) grown *= 2;
+    const size_t grown = std::max(*capacity * 2, needed);
     *data = static_cast<T*>(__glmRealloc(*data, grown * sizeof(T)));
     *capacity = grown;
     __glmAdviseHugePages(*data, grown * sizeof(T));
