@@ -180,6 +180,14 @@ TEST_F(Reader, LineEndsInCrLfReadLikeLf) {
     EXPECT_FLOAT_EQ(model->vertices[3 * 3 + 1], 1.0f);
 }
 
+TEST_F(Reader, GroupNameEndsBeforeTheLineEndOfTheLastLine) {
+    for (const std::string ending : {"\n", "\r\n", "\r", ""}) {
+        GlmModel* model = read(std::string(FIVE_VERTICES) + "f 1 2 3\ng box" + ending);
+        EXPECT_EQ(groupNames(model), (std::vector<std::string>{" box", "default"}))
+            << "line end " << ::testing::PrintToString(ending);
+    }
+}
+
 TEST_F(Reader, EmptyFileGivesAnEmptyModel) {
     GlmModel* model = read("");
     EXPECT_EQ(model->numvertices, 0u);
@@ -213,6 +221,31 @@ TEST_F(Reader, NumbersRoundLikeTheCLibrary) {
         const float expected = std::strtof(inputs[i], nullptr);
         EXPECT_EQ(std::memcmp(&model->vertices[3 * (i + 1)], &expected, sizeof(float)), 0) << inputs[i];
     }
+}
+
+// The oracle is the C library's scanf on each line: an exponent without
+// digits is consumed with its sign, and the numbers after it are still read.
+TEST_F(Reader, CoordinatesReadLikeScanfOnTheirLine) {
+    const char* lines[] = {"1e 2 3", "1e+ 0 0", "-2.5E- 4 5", "1e5 2e-1 3E+2", "1ex 2 3", "7 8e", ".5 1.e2 0"};
+    std::string obj;
+    for (const char* line : lines) obj += std::string("v ") + line + "\n";
+    GlmModel* model = read(obj);
+    ASSERT_EQ(model->numvertices, std::size(lines));
+    for (size_t i = 0; i < std::size(lines); ++i) {
+        float expected[3] = {0, 0, 0};
+        std::sscanf(lines[i], "%f %f %f", &expected[0], &expected[1], &expected[2]);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(model->vertices[3 * (i + 1) + k], expected[k]) << lines[i];
+    }
+}
+
+TEST_F(Reader, MaterialNumbersWithAnExponentWithoutDigitsKeepTheirLine) {
+    GlmModel* model = read("mtllib lib.mtl\n", {{"lib.mtl", "newmtl a\nKd 1e+ 0.5 0\nNs 50e\nd 0.25E-\n"}});
+    ASSERT_EQ(model->nummaterials, 2u);
+    const GlmMaterial& a = model->materials[1];
+    EXPECT_EQ((std::array<float, 4>{a.diffuse[0], a.diffuse[1], a.diffuse[2], a.diffuse[3]}),
+              (std::array<float, 4>{1.0f, 0.5f, 0.0f, 0.25f}));
+    EXPECT_FLOAT_EQ(a.shininess, 64.0f);
+    EXPECT_EQ(warnings_, "");
 }
 
 TEST_F(Reader, FacetNormalsAreComputedForEveryTriangle) {
@@ -300,6 +333,17 @@ INSTANTIATE_TEST_SUITE_P(
                                   "GLM: Warning: reflection type ignored: r -type sphere r.png\n\n"},
                       // A missing number must not swallow the start of the next command.
                       WarningCase{"Ns\nnewmtl other\nd\n", ""}));
+
+// The reflection warning quotes the rest of its line with the line end as
+// read: none when the file ends without one.
+TEST_F(Reader, ReflectionWarningCarriesTheLineEndOfTheLastLine) {
+    const std::string warning = "GLM: Warning: reflection type ignored: r -type sphere r.png";
+    for (const auto& [ending, expected] : std::vector<std::pair<std::string, std::string>>{
+             {"\n", warning + "\n\n"}, {"\r\n", warning + "\n\n"}, {"\r", warning + "\n\n"}, {"", warning + "\n"}}) {
+        read("mtllib lib.mtl\n", {{"lib.mtl", "newmtl a\nrefl -type sphere r.png" + ending}});
+        EXPECT_EQ(warnings_, expected) << "line end " << ::testing::PrintToString(ending);
+    }
+}
 
 TEST_F(Reader, UnknownMaterialWarnsAtEachUseAndUsesDefault) {
     GlmModel* model = read(std::string(FIVE_VERTICES) + "mtllib lib.mtl\nusemtl blue\nf 1 2 3\nusemtl blue\nf 1 3 4\n",
@@ -528,16 +572,17 @@ TEST_P(WideText, IsRefusedInModelAndLibrary) {
                            encoding + " text, not UTF-8.\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Encodings, WideText,
-                         ::testing::Values(EncodingCase{"Utf16LittleEndianMarked", 2, false, true},
-                                           EncodingCase{"Utf16BigEndianMarked", 2, true, true},
-                                           EncodingCase{"Utf16LittleEndian", 2, false, false},
-                                           EncodingCase{"Utf16BigEndian", 2, true, false},
-                                           EncodingCase{"Utf32LittleEndianMarked", 4, false, true},
-                                           EncodingCase{"Utf32BigEndianMarked", 4, true, true},
-                                           EncodingCase{"Utf32LittleEndian", 4, false, false},
-                                           EncodingCase{"Utf32BigEndian", 4, true, false}),
-                         [](const ::testing::TestParamInfo<EncodingCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, WideText,
+    ::testing::Values(EncodingCase{"Utf16LittleEndianMarked", 2, false, true},
+                      EncodingCase{"Utf16BigEndianMarked", 2, true, true},
+                      EncodingCase{"Utf16LittleEndian", 2, false, false},
+                      EncodingCase{"Utf16BigEndian", 2, true, false},
+                      EncodingCase{"Utf32LittleEndianMarked", 4, false, true},
+                      EncodingCase{"Utf32BigEndianMarked", 4, true, true},
+                      EncodingCase{"Utf32LittleEndian", 4, false, false},
+                      EncodingCase{"Utf32BigEndian", 4, true, false}),
+    [](const ::testing::TestParamInfo<EncodingCase>& info) { return std::string(info.param.name); });
 
 // Peak memory follows what the model holds, not what a line may ask for: a
 // file of 20,000 groups of one face each (0.3 MB, a model of about 3 MB) took
@@ -776,14 +821,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ChangingFile,
     ::testing::Values(
         // Files of several pages, so that a reader that mapped them would touch pages the file has lost.
-        changing::Case{"ModelCutAfterItsFirstFace", std::string(FIVE_VERTICES) + "f 1 2 3\n" + changing::PAGES + "f 3 4 5\n", "",
-                       false, std::string(FIVE_VERTICES) + "f 1 2 3\n"},
+        changing::Case{"ModelCutAfterItsFirstFace",
+                       std::string(FIVE_VERTICES) + "f 1 2 3\n" + changing::PAGES + "f 3 4 5\n", "", false,
+                       std::string(FIVE_VERTICES) + "f 1 2 3\n"},
         changing::Case{"ModelEmptied", std::string(FIVE_VERTICES) + "f 1 2 3\n", "", false, ""},
         // The last number must end where the file ended: 2, not 25.
         changing::Case{"ModelGrownInsideItsLastNumber", "v 0 0 0\nv 1 0 0\nv 1 1 2", "", false,
                        "v 0 0 0\nv 1 0 0\nv 1 1 25\nf 1 2 3\n"},
-        changing::Case{"LibraryCutAfterItsFirstMaterial", "mtllib lib.mtl\n", "newmtl a\n" + changing::PAGES + "newmtl b\n", true,
-                       "newmtl a\n"},
+        changing::Case{"LibraryCutAfterItsFirstMaterial", "mtllib lib.mtl\n",
+                       "newmtl a\n" + changing::PAGES + "newmtl b\n", true, "newmtl a\n"},
         changing::Case{"LibraryGrownInsideItsLastNumber", "mtllib lib.mtl\n", "newmtl a\nKd 1 0 1", true,
                        "newmtl a\nKd 1 0 15\nnewmtl b\n"}),
     [](const ::testing::TestParamInfo<changing::Case>& info) { return std::string(info.param.name); });

@@ -179,13 +179,17 @@ public:
     }
 
     // Everything up to the line end, without it; the cursor moves past it.
-    // A line end is LF or CR LF. Lines of any length are taken whole.
-    std::string_view restOfLine() {
+    // A line end is LF or CR LF, or a CR that ends the text (a last line cut
+    // after it). Lines of any length are taken whole. *ended tells whether
+    // the line had a line end.
+    std::string_view restOfLine(bool* ended = nullptr) {
         const char* start = p_;
         const char* newline = static_cast<const char*>(std::memchr(p_, '\n', static_cast<size_t>(end_ - p_)));
         const char* stop = newline != nullptr ? newline : end_;
         p_ = newline != nullptr ? newline + 1 : end_;
-        if (newline != nullptr && stop > start && stop[-1] == '\r') --stop;
+        const bool carriageReturn = stop > start && stop[-1] == '\r';
+        if (carriageReturn) --stop;
+        if (ended != nullptr) *ended = newline != nullptr || carriageReturn;
         return std::string_view(start, static_cast<size_t>(stop - start));
     }
 
@@ -256,6 +260,9 @@ public:
             }
             const bool exact = count <= 19;
             if (count > 0) {
+                // As with scanf, an exponent without digits ("1e", "1e+")
+                // is consumed, and the value is that of the digits before it.
+                const char* consumed = r;
                 if (*r == 'e' || *r == 'E') {
                     const char* e = r + 1;
                     bool negativeExponent = false;
@@ -268,9 +275,10 @@ public:
                         exponent += negativeExponent ? -written : written;
                         r = e;
                     }
+                    consumed = e;
                 }
                 *value = convert(digits, r, negative, mantissa, exponent, exact);
-                p_ = r;
+                p_ = consumed;
                 return true;
             }
         }
@@ -572,8 +580,10 @@ uint32_t mtlPass(ObjReader& reader, const FileContents& file, const std::string&
             break;
         }
         case 'r': {
-            const std::string rest(scanner.restOfLine());
-            if (reading) __glmWarning("reflection type ignored: r%s\n", rest.c_str());
+            // The rest of the line is quoted as read, with its line end when it had one.
+            bool ended = false;
+            const std::string rest(scanner.restOfLine(&ended));
+            if (reading) __glmWarning("reflection type ignored: r%s%s", rest.c_str(), ended ? "\n" : "");
             break;
         }
         default:
