@@ -345,6 +345,41 @@ TEST_F(Reader, ReflectionWarningCarriesTheLineEndOfTheLastLine) {
     }
 }
 
+// Text from the file is quoted as far as a line buffer of 128 characters
+// (259 for texture-map lines) holds it, so that no line can make a message of
+// any length. A line end is quoted only when it fits as well.
+struct QuoteCase {
+    const char* name;
+    std::string obj;
+    std::string mtl;  // written as lib.mtl
+    std::string warnings;
+};
+void PrintTo(const QuoteCase& c, std::ostream* out) { *out << c.name; }
+
+class LongQuote : public Reader, public ::testing::WithParamInterface<QuoteCase> {};
+
+TEST_P(LongQuote, IsCutToItsLineBuffer) {
+    read(GetParam().obj, {{"lib.mtl", GetParam().mtl}});
+    EXPECT_EQ(warnings_, GetParam().warnings);
+}
+
+const std::string X(300, 'x');
+const std::string REFLECTION = "GLM: Warning: reflection type ignored: r ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, LongQuote,
+    ::testing::Values(
+        QuoteCase{"UsemtlName", "usemtl " + X + "\n", "",
+                  "GLM: Warning: glmFindMaterial():  can't find material \"" + X.substr(0, 127) + "\".\n"},
+        QuoteCase{"TextureMapLine", "mtllib lib.mtl\n", "map_Ks " + X + " \n",
+                  "GLM: Warning: map map_Ks " + X.substr(0, 259) + " ignored\n"},
+        QuoteCase{"ReflectionLine", "mtllib lib.mtl\n", "refl " + X + "\n", REFLECTION + X.substr(0, 126) + "\n"},
+        QuoteCase{"ReflectionLineWithRoomForItsLineEnd", "mtllib lib.mtl\n", "refl " + X.substr(0, 125) + "\n",
+                  REFLECTION + X.substr(0, 125) + "\n\n"},
+        QuoteCase{"ReflectionLineWithoutRoomForItsLineEnd", "mtllib lib.mtl\n", "refl " + X.substr(0, 126) + "\n",
+                  REFLECTION + X.substr(0, 126) + "\n"}),
+    [](const ::testing::TestParamInfo<QuoteCase>& info) { return std::string(info.param.name); });
+
 TEST_F(Reader, UnknownMaterialWarnsAtEachUseAndUsesDefault) {
     GlmModel* model = read(std::string(FIVE_VERTICES) + "mtllib lib.mtl\nusemtl blue\nf 1 2 3\nusemtl blue\nf 1 3 4\n",
                            {{"lib.mtl", TWO_MATERIALS}});
@@ -443,6 +478,7 @@ struct FatalCase {
     std::string mtl;  // written as lib.mtl when not empty
     std::string message;
 };
+void PrintTo(const FatalCase& c, std::ostream* out) { *out << c.name; }
 
 class Fatal : public Reader, public ::testing::WithParamInterface<FatalCase> {};
 
@@ -460,6 +496,12 @@ TEST_P(Fatal, EndsWithItsMessageAndStatusOne) {
 
 const std::string THREE_VERTICES = "v 0 0 0\nv 1 0 0\nv 1 1 0\n";
 const std::string LONG_WORD(200, 'w');
+// A library path of 200 characters that leads to the model's own directory.
+const std::string LONG_NAME = [] {
+    std::string name;
+    for (int i = 0; i < 100; ++i) name += "./";
+    return name;
+}();
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Fatal,
@@ -486,7 +528,14 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"HugeIndexIsClamped", THREE_VERTICES + "f 1 2 99999999999999999999\n", "",
                   "vertex index for triangle 0 out of bounds (2147483647 > 3)\n"},
         FatalCase{"OverlongWordIsCutInTheMessage", "v" + LONG_WORD + "\n", "",
-                  "glmFirstPass(): Unknown token \"v" + LONG_WORD.substr(0, 126) + "\"."}),
+                  "glmFirstPass(): Unknown token \"v" + LONG_WORD.substr(0, 126) + "\"."},
+        // The library's name is quoted as far as a word goes.
+        FatalCase{"OverlongLibraryNameIsCutInTheMessage", "mtllib " + LONG_NAME + "missing.mtl\n", "",
+                  "glmReadMTL() failed: can't open material file \"$DIR/" + LONG_NAME.substr(0, 127) + "\"."},
+        FatalCase{"OverlongLibraryNameIsCutInTheLibrarysMessages", "mtllib " + LONG_NAME + "lib.mtl\n",
+                  "newmaterial x\n",
+                  "glmReadMTL: Got \"newmaterial\" instead of \"newmtl\" in file \"$DIR/" + LONG_NAME.substr(0, 127) +
+                      "\""}),
     [](const ::testing::TestParamInfo<FatalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Reader, MissingObjFileIsFatal) {
@@ -541,6 +590,7 @@ struct EncodingCase {
     bool bigEndian;
     bool mark;  // begins with a byte-order mark
 };
+void PrintTo(const EncodingCase& c, std::ostream* out) { *out << c.name; }
 
 // ASCII text in a wide encoding.
 std::string encode(const std::string& ascii, const EncodingCase& encoding) {
@@ -794,6 +844,7 @@ struct Case {
     bool library;     // the library changes, else the model
     std::string now;  // what the changing file holds once the reader has its size
 };
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 }  // namespace changing
 

@@ -43,8 +43,12 @@
 
 namespace {
 
-// Words are cut to this length in messages (a 128-character buffer).
+// Text from a file is quoted in messages as far as the line buffers of a
+// reader built on fixed buffers would hold it, so that no line can make a
+// message of any length: words, names and the rest of a line to 127
+// characters (a 128-character buffer), the rest of a texture-map line to 259.
 constexpr size_t WORD_LIMIT = 127;
+constexpr size_t MAP_LINE_LIMIT = 259;
 
 // Called between taking a file's size and reading it (tests change the file there).
 GlmReaderFileHook readerFileHook = nullptr;
@@ -129,9 +133,9 @@ private:
 inline bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The first WORD_LIMIT characters of a word, for messages.
-std::string messageWord(std::string_view word) {
-    return std::string(word.substr(0, WORD_LIMIT));
+// The first `limit` characters of a text from the file, for messages.
+std::string messageText(std::string_view text, size_t limit = WORD_LIMIT) {
+    return std::string(text.substr(0, limit));
 }
 
 // Decimal text to the nearest float. Short numbers (the usual case) take an
@@ -479,10 +483,11 @@ void readColor(Scanner& scanner, float* rgb) {
     }
 }
 
-// One pass over a material library. The counting pass (materials null)
-// parses exactly like the reading pass so that both see the same newmtl
-// lines; it only counts them and reports nothing but a bad n-word.
-uint32_t mtlPass(ObjReader& reader, const FileContents& file, const std::string& path, GlmMaterial* materials,
+// One pass over a material library, whose path `shownPath` gives as the
+// messages show it. The counting pass (materials null) parses exactly like
+// the reading pass so that both see the same newmtl lines; it only counts
+// them and reports nothing but a bad n-word.
+uint32_t mtlPass(ObjReader& reader, const FileContents& file, const std::string& shownPath, GlmMaterial* materials,
                  uint32_t count) {
     const bool reading = materials != nullptr;
     Scanner scanner(file.begin(), file.end());
@@ -506,7 +511,7 @@ uint32_t mtlPass(ObjReader& reader, const FileContents& file, const std::string&
                 }
                 readColor(scanner, target);
             } else {
-                if (reading) __glmWarning("glmReadMTL: Command \"%s\" ignored", messageWord(word).c_str());
+                if (reading) __glmWarning("glmReadMTL: Command \"%s\" ignored", messageText(word).c_str());
                 scanner.skipLine();
             }
             break;
@@ -521,7 +526,7 @@ uint32_t mtlPass(ObjReader& reader, const FileContents& file, const std::string&
                     if (which == 'i') {
                         __glmWarning("refraction index ignored");
                     } else {
-                        __glmWarning("glmReadMTL: Command \"%s\" ignored", messageWord(word).c_str());
+                        __glmWarning("glmReadMTL: Command \"%s\" ignored", messageText(word).c_str());
                     }
                 }
                 scanner.skipLine();
@@ -541,7 +546,7 @@ uint32_t mtlPass(ObjReader& reader, const FileContents& file, const std::string&
                 }
             } else if (reading) {
                 __glmFatalError("glmReadMTL: Got \"%s\" instead of \"illum\" in file \"%s\"",
-                                messageWord(word).c_str(), path.c_str());
+                                messageText(word).c_str(), shownPath.c_str());
             } else {
                 scanner.skipLine();
             }
@@ -557,14 +562,15 @@ uint32_t mtlPass(ObjReader& reader, const FileContents& file, const std::string&
                     material->map_diffuse = static_cast<int>(findOrLoadTexture(reader, stripped.get()));
                 }
             } else {
-                __glmWarning("map %s %s ignored", messageWord(word).c_str(), stripped != nullptr ? stripped.get() : "");
+                __glmWarning("map %s %s ignored", messageText(word).c_str(),
+                             messageText(stripped != nullptr ? stripped.get() : "", MAP_LINE_LIMIT).c_str());
             }
             break;
         }
         case 'n': {
             if (!startsWith(word, "newmtl")) {
                 __glmFatalError("glmReadMTL: Got \"%s\" instead of \"newmtl\" in file \"%s\"",
-                                messageWord(word).c_str(), path.c_str());
+                                messageText(word).c_str(), shownPath.c_str());
             }
             const std::string name = nameRule(scanner.restOfLine());
             if (!reading) {
@@ -580,10 +586,14 @@ uint32_t mtlPass(ObjReader& reader, const FileContents& file, const std::string&
             break;
         }
         case 'r': {
-            // The rest of the line is quoted as read, with its line end when it had one.
+            // The rest of the line is quoted as read, with its line end when
+            // it had one and the line end fits in the quote as well.
             bool ended = false;
-            const std::string rest(scanner.restOfLine(&ended));
-            if (reading) __glmWarning("reflection type ignored: r%s%s", rest.c_str(), ended ? "\n" : "");
+            const std::string_view rest = scanner.restOfLine(&ended);
+            if (reading) {
+                __glmWarning("reflection type ignored: r%s%s", messageText(rest).c_str(),
+                             ended && rest.size() < WORD_LIMIT ? "\n" : "");
+            }
             break;
         }
         default:
@@ -598,16 +608,18 @@ void glmReadMTL(ObjReader& reader, const char* name) {
     GlmModel* model = reader.model;
     char* dir = __glmDirName(model->pathname);
     const std::string path = std::string(dir) + name;
+    const std::string shownPath = std::string(dir) + messageText(name);
     std::free(dir);
 
     FileContents file;
     if (!file.load(path.c_str())) {
-        __glmFatalError("glmReadMTL() failed: can't open material file \"%s\".", path.c_str());
+        __glmFatalError("glmReadMTL() failed: can't open material file \"%s\".", shownPath.c_str());
     }
     if (const char* encoding = file.wideEncoding()) {
-        __glmFatalError("glmReadMTL() failed: material file \"%s\" is %s text, not UTF-8.", path.c_str(), encoding);
+        __glmFatalError("glmReadMTL() failed: material file \"%s\" is %s text, not UTF-8.", shownPath.c_str(),
+                        encoding);
     }
-    const uint32_t count = mtlPass(reader, file, path, nullptr, 0);
+    const uint32_t count = mtlPass(reader, file, shownPath, nullptr, 0);
 
     // A later mtllib replaces the table read before it; its textures stay.
     releaseMaterials(model);
@@ -617,7 +629,7 @@ void glmReadMTL(ObjReader& reader, const char* name) {
     model->materials[0].name = __glmStrdup("default");
     if (model->materials[0].name == nullptr) __glmFatalError("out of memory");
 
-    mtlPass(reader, file, path, model->materials, count);
+    mtlPass(reader, file, shownPath, model->materials, count);
 }
 
 // The material of a usemtl name: the first material of that name, or 0 with
@@ -625,7 +637,7 @@ void glmReadMTL(ObjReader& reader, const char* name) {
 uint32_t glmFindMaterial(ObjReader& reader, const std::string& name) {
     const auto found = reader.materials.find(name);
     if (found != reader.materials.end()) return found->second;
-    __glmWarning("glmFindMaterial():  can't find material \"%s\".", name.c_str());
+    __glmWarning("glmFindMaterial():  can't find material \"%s\".", messageText(name).c_str());
     return 0;
 }
 
@@ -742,10 +754,10 @@ struct ModelSink {
     }
 
     bool unknownToken(std::string_view word) {
-        __glmFatalError("glmFirstPass(): Unknown token \"%s\".", messageWord(word).c_str());
+        __glmFatalError("glmFirstPass(): Unknown token \"%s\".", messageText(word).c_str());
     }
     bool badWord(std::string_view word, const char* expected) {
-        __glmFatalError("glmReadOBJ: Got \"%s\" instead of \"%s\"", messageWord(word).c_str(), expected);
+        __glmFatalError("glmReadOBJ: Got \"%s\" instead of \"%s\"", messageText(word).c_str(), expected);
     }
 
 private:
