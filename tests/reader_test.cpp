@@ -3,16 +3,16 @@
 // these tests need no GL context; texture_test covers the real loading.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
