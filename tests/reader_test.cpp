@@ -3,9 +3,16 @@
 // these tests need no GL context; texture_test covers the real loading.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -58,6 +65,7 @@ protected:
     }
     void TearDown() override {
         __glmSetTextureLoader(nullptr);
+        __glmSetReaderFileHook(nullptr);
         for (GlmModel* model : models_) glmDelete(model);
     }
 
@@ -172,6 +180,14 @@ TEST_F(Reader, LineEndsInCrLfReadLikeLf) {
     EXPECT_FLOAT_EQ(model->vertices[3 * 3 + 1], 1.0f);
 }
 
+TEST_F(Reader, GroupNameEndsBeforeTheLineEndOfTheLastLine) {
+    for (const std::string ending : {"\n", "\r\n", "\r", ""}) {
+        GlmModel* model = read(std::string(FIVE_VERTICES) + "f 1 2 3\ng box" + ending);
+        EXPECT_EQ(groupNames(model), (std::vector<std::string>{" box", "default"}))
+            << "line end " << ::testing::PrintToString(ending);
+    }
+}
+
 TEST_F(Reader, EmptyFileGivesAnEmptyModel) {
     GlmModel* model = read("");
     EXPECT_EQ(model->numvertices, 0u);
@@ -205,6 +221,31 @@ TEST_F(Reader, NumbersRoundLikeTheCLibrary) {
         const float expected = std::strtof(inputs[i], nullptr);
         EXPECT_EQ(std::memcmp(&model->vertices[3 * (i + 1)], &expected, sizeof(float)), 0) << inputs[i];
     }
+}
+
+// The oracle is the C library's scanf on each line: an exponent without
+// digits is consumed with its sign, and the numbers after it are still read.
+TEST_F(Reader, CoordinatesReadLikeScanfOnTheirLine) {
+    const char* lines[] = {"1e 2 3", "1e+ 0 0", "-2.5E- 4 5", "1e5 2e-1 3E+2", "1ex 2 3", "7 8e", ".5 1.e2 0"};
+    std::string obj;
+    for (const char* line : lines) obj += std::string("v ") + line + "\n";
+    GlmModel* model = read(obj);
+    ASSERT_EQ(model->numvertices, std::size(lines));
+    for (size_t i = 0; i < std::size(lines); ++i) {
+        float expected[3] = {0, 0, 0};
+        std::sscanf(lines[i], "%f %f %f", &expected[0], &expected[1], &expected[2]);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(model->vertices[3 * (i + 1) + k], expected[k]) << lines[i];
+    }
+}
+
+TEST_F(Reader, MaterialNumbersWithAnExponentWithoutDigitsKeepTheirLine) {
+    GlmModel* model = read("mtllib lib.mtl\n", {{"lib.mtl", "newmtl a\nKd 1e+ 0.5 0\nNs 50e\nd 0.25E-\n"}});
+    ASSERT_EQ(model->nummaterials, 2u);
+    const GlmMaterial& a = model->materials[1];
+    EXPECT_EQ((std::array<float, 4>{a.diffuse[0], a.diffuse[1], a.diffuse[2], a.diffuse[3]}),
+              (std::array<float, 4>{1.0f, 0.5f, 0.0f, 0.25f}));
+    EXPECT_FLOAT_EQ(a.shininess, 64.0f);
+    EXPECT_EQ(warnings_, "");
 }
 
 TEST_F(Reader, FacetNormalsAreComputedForEveryTriangle) {
@@ -292,6 +333,52 @@ INSTANTIATE_TEST_SUITE_P(
                                   "GLM: Warning: reflection type ignored: r -type sphere r.png\n\n"},
                       // A missing number must not swallow the start of the next command.
                       WarningCase{"Ns\nnewmtl other\nd\n", ""}));
+
+// The reflection warning quotes the rest of its line with the line end as
+// read: none when the file ends without one.
+TEST_F(Reader, ReflectionWarningCarriesTheLineEndOfTheLastLine) {
+    const std::string warning = "GLM: Warning: reflection type ignored: r -type sphere r.png";
+    for (const auto& [ending, expected] : std::vector<std::pair<std::string, std::string>>{
+             {"\n", warning + "\n\n"}, {"\r\n", warning + "\n\n"}, {"\r", warning + "\n\n"}, {"", warning + "\n"}}) {
+        read("mtllib lib.mtl\n", {{"lib.mtl", "newmtl a\nrefl -type sphere r.png" + ending}});
+        EXPECT_EQ(warnings_, expected) << "line end " << ::testing::PrintToString(ending);
+    }
+}
+
+// Text from the file is quoted as far as a line buffer of 128 characters
+// (259 for texture-map lines) holds it, so that no line can make a message of
+// any length. A line end is quoted only when it fits as well.
+struct QuoteCase {
+    const char* name;
+    std::string obj;
+    std::string mtl;  // written as lib.mtl
+    std::string warnings;
+};
+void PrintTo(const QuoteCase& c, std::ostream* out) { *out << c.name; }
+
+class LongQuote : public Reader, public ::testing::WithParamInterface<QuoteCase> {};
+
+TEST_P(LongQuote, IsCutToItsLineBuffer) {
+    read(GetParam().obj, {{"lib.mtl", GetParam().mtl}});
+    EXPECT_EQ(warnings_, GetParam().warnings);
+}
+
+const std::string X(300, 'x');
+const std::string REFLECTION = "GLM: Warning: reflection type ignored: r ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, LongQuote,
+    ::testing::Values(
+        QuoteCase{"UsemtlName", "usemtl " + X + "\n", "",
+                  "GLM: Warning: glmFindMaterial():  can't find material \"" + X.substr(0, 127) + "\".\n"},
+        QuoteCase{"TextureMapLine", "mtllib lib.mtl\n", "map_Ks " + X + " \n",
+                  "GLM: Warning: map map_Ks " + X.substr(0, 259) + " ignored\n"},
+        QuoteCase{"ReflectionLine", "mtllib lib.mtl\n", "refl " + X + "\n", REFLECTION + X.substr(0, 126) + "\n"},
+        QuoteCase{"ReflectionLineWithRoomForItsLineEnd", "mtllib lib.mtl\n", "refl " + X.substr(0, 125) + "\n",
+                  REFLECTION + X.substr(0, 125) + "\n\n"},
+        QuoteCase{"ReflectionLineWithoutRoomForItsLineEnd", "mtllib lib.mtl\n", "refl " + X.substr(0, 126) + "\n",
+                  REFLECTION + X.substr(0, 126) + "\n"}),
+    [](const ::testing::TestParamInfo<QuoteCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Reader, UnknownMaterialWarnsAtEachUseAndUsesDefault) {
     GlmModel* model = read(std::string(FIVE_VERTICES) + "mtllib lib.mtl\nusemtl blue\nf 1 2 3\nusemtl blue\nf 1 3 4\n",
@@ -391,6 +478,7 @@ struct FatalCase {
     std::string mtl;  // written as lib.mtl when not empty
     std::string message;
 };
+void PrintTo(const FatalCase& c, std::ostream* out) { *out << c.name; }
 
 class Fatal : public Reader, public ::testing::WithParamInterface<FatalCase> {};
 
@@ -408,6 +496,12 @@ TEST_P(Fatal, EndsWithItsMessageAndStatusOne) {
 
 const std::string THREE_VERTICES = "v 0 0 0\nv 1 0 0\nv 1 1 0\n";
 const std::string LONG_WORD(200, 'w');
+// A library path of 200 characters that leads to the model's own directory.
+const std::string LONG_NAME = [] {
+    std::string name;
+    for (int i = 0; i < 100; ++i) name += "./";
+    return name;
+}();
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Fatal,
@@ -434,7 +528,14 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"HugeIndexIsClamped", THREE_VERTICES + "f 1 2 99999999999999999999\n", "",
                   "vertex index for triangle 0 out of bounds (2147483647 > 3)\n"},
         FatalCase{"OverlongWordIsCutInTheMessage", "v" + LONG_WORD + "\n", "",
-                  "glmFirstPass(): Unknown token \"v" + LONG_WORD.substr(0, 126) + "\"."}),
+                  "glmFirstPass(): Unknown token \"v" + LONG_WORD.substr(0, 126) + "\"."},
+        // The library's name is quoted as far as a word goes.
+        FatalCase{"OverlongLibraryNameIsCutInTheMessage", "mtllib " + LONG_NAME + "missing.mtl\n", "",
+                  "glmReadMTL() failed: can't open material file \"$DIR/" + LONG_NAME.substr(0, 127) + "\"."},
+        FatalCase{"OverlongLibraryNameIsCutInTheLibrarysMessages", "mtllib " + LONG_NAME + "lib.mtl\n",
+                  "newmaterial x\n",
+                  "glmReadMTL: Got \"newmaterial\" instead of \"newmtl\" in file \"$DIR/" + LONG_NAME.substr(0, 127) +
+                      "\""}),
     [](const ::testing::TestParamInfo<FatalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Reader, MissingObjFileIsFatal) {
@@ -445,10 +546,120 @@ TEST_F(Reader, MissingObjFileIsFatal) {
     EXPECT_EQ(result.out, "");
 }
 
-TEST_F(Reader, DirectoryIsNotReadAsAFile) {
-    const auto result = runInChild([&] { glmReadOBJ(dir_.path().c_str()); });
-    EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("can't open data file"), std::string::npos);
+// Only regular files are read. A FIFO would block the open until a writer
+// came and, like a device, might never end; a directory holds no text.
+TEST_F(Reader, WhatIsNotARegularFileCannotBeOpened) {
+    ASSERT_EQ(mkfifo(dir_.file("fifo").c_str(), 0600), 0);
+    dir_.write("directory/file", "");
+    for (const std::string name : {"fifo", "directory"}) {
+        const std::string path = dir_.file(name);
+        const auto obj = runInChild([&] { glmReadOBJ(path.c_str()); }, 10);
+        EXPECT_FALSE(obj.timedOut) << name;
+        EXPECT_EQ(obj.status, 1) << name;
+        EXPECT_EQ(obj.err, "GLM: Fatal Error: glmReadOBJ() failed: can't open data file \"" + path + "\".\n");
+        EXPECT_EQ(obj.out, "");
+
+        const std::string model = dir_.write("model.obj", "mtllib " + name + "\n");
+        const auto mtl = runInChild([&] { glmReadOBJ(model.c_str()); }, 10);
+        EXPECT_FALSE(mtl.timedOut) << name;
+        EXPECT_EQ(mtl.status, 1) << name;
+        EXPECT_EQ(mtl.err, "GLM: Fatal Error: glmReadMTL() failed: can't open material file \"" + path + "\".\n");
+    }
+}
+
+// Encodings. UTF-8 is read as it is, after a byte-order mark if there is
+// one; UTF-16 and UTF-32 read as nothing the reader knows and are refused.
+
+TEST_F(Reader, Utf8ByteOrderMarkIsSkippedInModelAndLibrary) {
+    const std::string mark = "\xEF\xBB\xBF";
+    GlmModel* model = read(mark + "v 1 2 3\nv 1 0 0\nv 1 1 0\nmtllib lib.mtl\nusemtl red\ng caf\xC3\xA9\nf 1 2 3\n",
+                           {{"lib.mtl", mark + "newmtl red\nKd 1 0 0\n"}});
+    EXPECT_EQ(warnings_, "");
+    ASSERT_EQ(model->numvertices, 3u);
+    EXPECT_FLOAT_EQ(model->vertices[3], 1.0f);
+    EXPECT_FLOAT_EQ(model->vertices[5], 3.0f);
+    ASSERT_EQ(model->nummaterials, 2u);
+    EXPECT_STREQ(model->materials[1].name, "red");
+    EXPECT_EQ(model->triangles[0].material, 1u);
+    EXPECT_NE(group(model, " caf\xC3\xA9"), nullptr);  // other UTF-8 text is kept as written
+}
+
+struct EncodingCase {
+    const char* name;
+    int width;  // bytes per character: 2 for UTF-16, 4 for UTF-32
+    bool bigEndian;
+    bool mark;  // begins with a byte-order mark
+};
+void PrintTo(const EncodingCase& c, std::ostream* out) { *out << c.name; }
+
+// ASCII text in a wide encoding.
+std::string encode(const std::string& ascii, const EncodingCase& encoding) {
+    std::string out;
+    auto put = [&](uint32_t c) {
+        for (int i = 0; i < encoding.width; ++i) {
+            out += static_cast<char>(c >> (8 * (encoding.bigEndian ? encoding.width - 1 - i : i)));
+        }
+    };
+    if (encoding.mark) put(0xFEFF);
+    for (const char c : ascii) put(static_cast<unsigned char>(c));
+    return out;
+}
+
+class WideText : public Reader, public ::testing::WithParamInterface<EncodingCase> {};
+
+TEST_P(WideText, IsRefusedInModelAndLibrary) {
+    const std::string encoding = GetParam().width == 2 ? "UTF-16" : "UTF-32";
+    const auto obj = readFatal(encode(std::string(FIVE_VERTICES) + "f 1 2 3\n", GetParam()));
+    const std::string path = dir_.file("model.obj");
+    EXPECT_EQ(obj.status, 1);
+    EXPECT_EQ(obj.out, "loading wavefront file object \"" + path + "\"\n");
+    EXPECT_EQ(obj.err, "GLM: Fatal Error: glmReadOBJ() failed: data file \"" + path + "\" is " + encoding +
+                           " text, not UTF-8.\n");
+
+    const auto mtl = readFatal("mtllib lib.mtl\n", {{"lib.mtl", encode("newmtl red\nKd 1 0 0\n", GetParam())}});
+    EXPECT_EQ(mtl.status, 1);
+    EXPECT_EQ(mtl.err, "GLM: Fatal Error: glmReadMTL() failed: material file \"" + dir_.file("lib.mtl") + "\" is " +
+                           encoding + " text, not UTF-8.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, WideText,
+    ::testing::Values(EncodingCase{"Utf16LittleEndianMarked", 2, false, true},
+                      EncodingCase{"Utf16BigEndianMarked", 2, true, true},
+                      EncodingCase{"Utf16LittleEndian", 2, false, false},
+                      EncodingCase{"Utf16BigEndian", 2, true, false},
+                      EncodingCase{"Utf32LittleEndianMarked", 4, false, true},
+                      EncodingCase{"Utf32BigEndianMarked", 4, true, true},
+                      EncodingCase{"Utf32LittleEndian", 4, false, false},
+                      EncodingCase{"Utf32BigEndian", 4, true, false}),
+    [](const ::testing::TestParamInfo<EncodingCase>& info) { return std::string(info.param.name); });
+
+// Peak memory follows what the model holds, not what a line may ask for: a
+// file of 20,000 groups of one face each (0.3 MB, a model of about 3 MB) took
+// 85 MB when every group set room aside for 1024 triangles. The limit leaves
+// room for the sanitizers. Read whole and in two halves, each in a child of
+// its own, whose peak resident size starts where the fork left it.
+TEST_F(Reader, ManySmallGroupsTakeMemoryInProportionToTheModel) {
+    std::string obj = THREE_VERTICES;
+    for (int i = 0; i < 20000; ++i) obj += "g " + std::to_string(i) + "\nf 1 2 3\n";
+    const std::string path = dir_.write("groups.obj", obj);
+    auto peakKilobytes = [] {
+        rusage usage;
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    };
+    for (const size_t splitThreshold : {SIZE_MAX, size_t(0)}) {
+        const auto result = runInChild([&] {
+            __glmSetReaderSplitThreshold(splitThreshold);
+            const long before = peakKilobytes();
+            GlmModel* model = glmReadOBJ(path.c_str());
+            std::fprintf(stderr, "%ld", peakKilobytes() - before);
+            glmDelete(model);
+        });
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_LT(std::stol(result.err), 32 * 1024)
+            << "peak growth in kB, read " << (splitThreshold == 0 ? "in two halves" : "whole");
+    }
 }
 
 TEST_F(Reader, FatalHandlerUnwindsWithoutLeakingThePartialModel) {
@@ -498,6 +709,11 @@ std::string describe(const GlmModel* m) {
         std::string line = "g [" + std::string(g->name) + "] m" + std::to_string(g->material) + " :";
         for (uint32_t i = 0; i < g->numtriangles; ++i) line += " " + std::to_string(g->triangles[i]);
         add(line);
+    }
+    for (uint32_t i = 0; i < m->nummaterials; ++i) {
+        const GlmMaterial& material = m->materials[i];
+        floats(("material [" + std::string(material.name) + "] " + std::to_string(material.map_diffuse)).c_str(),
+               material.diffuse, 4);
     }
     return out;
 }
@@ -599,3 +815,72 @@ TEST_F(Reader, LargeModelReportsTheFirstBadTriangleInIndexOrder) {
     EXPECT_EQ(model->triangles[triangles - 1].findex, static_cast<uint32_t>(triangles));
     EXPECT_FLOAT_EQ(model->facetnorms[3 * triangles + 2], 1.0f);
 }
+
+// A file that changes while it is read is read as it was when the reader took
+// its size: one that shrinks as far as it still goes, one that grows up to
+// that size. The reader's hook changes the file at that moment, and the
+// oracle is a reading of a file that holds just what the reader saw.
+namespace changing {
+
+std::function<void(const char*)> fileOpened;
+void onFileOpened(const char* path) { fileOpened(path); }
+
+// Rewrites the file in place (same inode, as a writer would change it).
+void rewrite(const char* path, const std::string& contents) {
+    const int fd = open(path, O_WRONLY);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(write(fd, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(contents.size())), 0);
+    close(fd);
+}
+
+// A comment line of three pages.
+const std::string PAGES = "# " + std::string(3 * 4096, 'x') + "\n";
+
+struct Case {
+    const char* name;
+    std::string obj;
+    std::string mtl;  // lib.mtl, named by the model when not empty
+    bool library;     // the library changes, else the model
+    std::string now;  // what the changing file holds once the reader has its size
+};
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+}  // namespace changing
+
+class ChangingFile : public Reader, public ::testing::WithParamInterface<changing::Case> {};
+
+TEST_P(ChangingFile, IsReadAsItWasWhenItsSizeWasTaken) {
+    const changing::Case& c = GetParam();
+    const std::string target = dir_.file(c.library ? "lib.mtl" : "model.obj");
+    const std::string& before = c.library ? c.mtl : c.obj;
+    changing::fileOpened = [&](const char* path) {
+        if (path == target) changing::rewrite(path, c.now);
+    };
+    __glmSetReaderFileHook(changing::onFileOpened);
+    GlmModel* changed = read(c.obj, {{"lib.mtl", c.mtl}});
+    __glmSetReaderFileHook(nullptr);
+    const std::string changedWarnings = warnings_;
+
+    const std::string seen = c.now.substr(0, before.size());
+    GlmModel* still = read(c.library ? c.obj : seen, {{"lib.mtl", c.library ? seen : c.mtl}});
+    EXPECT_EQ(split::describe(changed), split::describe(still));
+    EXPECT_EQ(changedWarnings, warnings_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChangingFile,
+    ::testing::Values(
+        // Files of several pages, so that a reader that mapped them would touch pages the file has lost.
+        changing::Case{"ModelCutAfterItsFirstFace",
+                       std::string(FIVE_VERTICES) + "f 1 2 3\n" + changing::PAGES + "f 3 4 5\n", "", false,
+                       std::string(FIVE_VERTICES) + "f 1 2 3\n"},
+        changing::Case{"ModelEmptied", std::string(FIVE_VERTICES) + "f 1 2 3\n", "", false, ""},
+        // The last number must end where the file ended: 2, not 25.
+        changing::Case{"ModelGrownInsideItsLastNumber", "v 0 0 0\nv 1 0 0\nv 1 1 2", "", false,
+                       "v 0 0 0\nv 1 0 0\nv 1 1 25\nf 1 2 3\n"},
+        changing::Case{"LibraryCutAfterItsFirstMaterial", "mtllib lib.mtl\n",
+                       "newmtl a\n" + changing::PAGES + "newmtl b\n", true, "newmtl a\n"},
+        changing::Case{"LibraryGrownInsideItsLastNumber", "mtllib lib.mtl\n", "newmtl a\nKd 1 0 1", true,
+                       "newmtl a\nKd 1 0 15\nnewmtl b\n"}),
+    [](const ::testing::TestParamInfo<changing::Case>& info) { return std::string(info.param.name); });

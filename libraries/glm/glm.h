@@ -120,10 +120,16 @@ typedef struct GlmModel {
  * Prints "loading wavefront file object ..." on standard output. Never returns
  * null: a missing or malformed file ends the process with status 1 and a
  * "GLM: Fatal Error: " message; harmless unsupported commands only warn.
+ * Only regular files are read: a directory, FIFO or device is refused at once
+ * as a file that cannot be opened. Text is ASCII or UTF-8, after a byte-order
+ * mark if there is one; UTF-16 and UTF-32 files are refused. A file is read up
+ * to the size it had when it was opened, however it changes meanwhile.
  * Lines of any length are read whole; a word is cut to 127 characters where
- * it is quoted or parsed as a face corner. A texture-coordinate index outside
- * the file's texture coordinates is kept; drawing sends no texture coordinate
- * for it. Files of 4 MB and more are read in two halves on two threads. */
+ * it is parsed as a face corner, and text from a file to 127 characters (259
+ * for a texture-map line) where a message quotes it. A texture-coordinate
+ * index outside the file's texture coordinates is kept; drawing sends no
+ * texture coordinate for it. Files of 4 MB and more are read in two halves on
+ * two threads. */
 GlmModel* glmReadOBJ(const char* filename);
 
 /* Releases the model, everything it owns, and deletes its GL textures (the

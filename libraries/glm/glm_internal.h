@@ -117,4 +117,10 @@ GlmTextureLoader __glmTextureLoader(void);
  * it to read everything on one thread. */
 void __glmSetReaderSplitThreshold(size_t bytes);
 
+/* Called with the path of every OBJ and MTL file the reader opens, after it
+ * has taken the file's size and before it reads it, so that tests can change
+ * the file at that moment. Null removes it. */
+typedef void (*GlmReaderFileHook)(const char* path);
+void __glmSetReaderFileHook(GlmReaderFileHook hook);
+
 #endif /* GLM_GLM_INTERNAL_H */

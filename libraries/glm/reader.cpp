@@ -1,7 +1,7 @@
 // The OBJ and MTL reader.
 //
-// The file is read once into memory (mapped where possible) and scanned
-// there; a reader built on stdio's scanf runs at a fraction of this speed.
+// The file is read once into memory and scanned there; a reader built on
+// stdio's scanf runs at a fraction of this speed.
 // The scanner keeps the rules of the line-oriented reader it replaces: words
 // are runs of non-blank characters, numbers skip any blanks before them,
 // line ends included (so a face may continue on the next line), and a
@@ -21,7 +21,6 @@
 // threads as well; the model and the messages are those of one reading in
 // order.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,75 +43,99 @@
 
 namespace {
 
-// Words are cut to this length in messages (a 128-character buffer).
+// Text from a file is quoted in messages as far as the line buffers of a
+// reader built on fixed buffers would hold it, so that no line can make a
+// message of any length: words, names and the rest of a line to 127
+// characters (a 128-character buffer), the rest of a texture-map line to 259.
 constexpr size_t WORD_LIMIT = 127;
+constexpr size_t MAP_LINE_LIMIT = 259;
 
-// The whole contents of a file, mapped or read.
+// Called between taking a file's size and reading it (tests change the file there).
+GlmReaderFileHook readerFileHook = nullptr;
+
+// The contents of a regular file, read into a buffer of our own and followed
+// by a NUL byte, the sentinel the scanner relies on.
 class FileContents {
 public:
     FileContents() = default;
     FileContents(const FileContents&) = delete;
     FileContents& operator=(const FileContents&) = delete;
-    ~FileContents() {
-        if (mapped_ != nullptr) munmap(mapped_, size_);
-    }
+    ~FileContents() { std::free(data_); }
 
-    // False when the file cannot be opened or read (a directory, say).
+    // False when the file cannot be opened or read, or is not a regular
+    // file. A FIFO would block the open until a writer comes, and a FIFO or a
+    // device (/dev/zero) may never end, so the open does not wait and
+    // anything but a regular file is refused before a byte is read.
     bool load(const char* path) {
-        const int fd = open(path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return false;
+        struct Descriptor {
+            int fd;
+            ~Descriptor() {
+                if (fd >= 0) close(fd);
+            }
+        } file{open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+        if (file.fd < 0) return false;
         struct stat info;
-        if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-            close(fd);
+        if (fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+            static_cast<uintmax_t>(info.st_size) >= SIZE_MAX) {
             return false;
         }
-        // A mapping is zero-filled past the end of the file up to the page
-        // boundary: that zero is the sentinel the scanner relies on. A file
-        // that ends exactly on a page boundary is read instead.
-        const long page = sysconf(_SC_PAGESIZE);
-        if (S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size % page != 0) {
-            void* map = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-            if (map != MAP_FAILED) {
-                mapped_ = map;
-                size_ = static_cast<size_t>(info.st_size);
-                madvise(map, size_, MADV_SEQUENTIAL);
-                close(fd);
-                return true;
-            }
-        }
-        // Pipes, devices and files that cannot be mapped are read in full.
-        char chunk[1 << 16];
-        for (;;) {
-            const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (readerFileHook != nullptr) readerFileHook(path);
+        // At most the size fstat gave is read, stopping early at the end of
+        // the file: a file that grows meanwhile is read as it was, one that
+        // shrinks as far as it still goes. (A mapping would fault on the
+        // pages of a file truncated under it, and lose its zero sentinel to
+        // one that grew.)
+        const size_t capacity = static_cast<size_t>(info.st_size);
+        data_ = static_cast<char*>(__glmMalloc(capacity + 1));
+        __glmAdviseHugePages(data_, capacity + 1);
+        size_t got = 0;
+        while (got < capacity) {
+            const ssize_t n = read(file.fd, data_ + got, capacity - got);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                close(fd);
-                return false;
-            }
+            if (n < 0) return false;
             if (n == 0) break;
-            buffer_.append(chunk, static_cast<size_t>(n));
+            got += static_cast<size_t>(n);
         }
-        close(fd);
-        size_ = buffer_.size();
+        data_[got] = '\0';
+        size_ = got;
+        if (got >= 3 && std::memcmp(data_, "\xEF\xBB\xBF", 3) == 0) start_ = 3;
         return true;
     }
 
-    // The contents, followed by a NUL byte.
-    const char* begin() const { return mapped_ != nullptr ? static_cast<const char*>(mapped_) : buffer_.data(); }
-    const char* end() const { return begin() + size_; }
+    // The contents after a UTF-8 byte-order mark, followed by a NUL byte.
+    const char* begin() const { return data_ + start_; }
+    const char* end() const { return data_ + size_; }
+
+    // "UTF-16" or "UTF-32" for text in those encodings, which reads as
+    // nothing the reader knows; null otherwise. Told by a byte-order mark or,
+    // without one, by the NUL bytes that an ASCII character (every command
+    // begins with one) leaves among the first four bytes.
+    const char* wideEncoding() const {
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(data_);
+        if (size_ >= 4 && ((b[0] == 0xFF && b[1] == 0xFE && b[2] == 0 && b[3] == 0) ||
+                           (b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF))) {
+            return "UTF-32";
+        }
+        if (size_ >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) return "UTF-16";
+        if (size_ < 4) return nullptr;
+        const bool nul[4] = {b[0] == 0, b[1] == 0, b[2] == 0, b[3] == 0};
+        if ((!nul[0] && nul[1] && nul[2] && nul[3]) || (nul[0] && nul[1] && nul[2] && !nul[3])) return "UTF-32";
+        if ((!nul[0] && nul[1] && !nul[2] && nul[3]) || (nul[0] && !nul[1] && nul[2] && !nul[3])) return "UTF-16";
+        return nullptr;
+    }
 
 private:
-    void* mapped_ = nullptr;
+    char* data_ = nullptr;
     size_t size_ = 0;
-    std::string buffer_;
+    size_t start_ = 0;  // past a UTF-8 byte-order mark
 };
 
 inline bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The first WORD_LIMIT characters of a word, for messages.
-std::string messageWord(std::string_view word) {
-    return std::string(word.substr(0, WORD_LIMIT));
+// The first `limit` characters of a text from the file, for messages.
+std::string messageText(std::string_view text, size_t limit = WORD_LIMIT) {
+    return std::string(text.substr(0, limit));
 }
 
 // Decimal text to the nearest float. Short numbers (the usual case) take an
@@ -160,13 +183,17 @@ public:
     }
 
     // Everything up to the line end, without it; the cursor moves past it.
-    // A line end is LF or CR LF. Lines of any length are taken whole.
-    std::string_view restOfLine() {
+    // A line end is LF or CR LF, or a CR that ends the text (a last line cut
+    // after it). Lines of any length are taken whole. *ended tells whether
+    // the line had a line end.
+    std::string_view restOfLine(bool* ended = nullptr) {
         const char* start = p_;
         const char* newline = static_cast<const char*>(std::memchr(p_, '\n', static_cast<size_t>(end_ - p_)));
         const char* stop = newline != nullptr ? newline : end_;
         p_ = newline != nullptr ? newline + 1 : end_;
-        if (newline != nullptr && stop > start && stop[-1] == '\r') --stop;
+        const bool carriageReturn = stop > start && stop[-1] == '\r';
+        if (carriageReturn) --stop;
+        if (ended != nullptr) *ended = newline != nullptr || carriageReturn;
         return std::string_view(start, static_cast<size_t>(stop - start));
     }
 
@@ -237,6 +264,9 @@ public:
             }
             const bool exact = count <= 19;
             if (count > 0) {
+                // As with scanf, an exponent without digits ("1e", "1e+")
+                // is consumed, and the value is that of the digits before it.
+                const char* consumed = r;
                 if (*r == 'e' || *r == 'E') {
                     const char* e = r + 1;
                     bool negativeExponent = false;
@@ -249,9 +279,10 @@ public:
                         exponent += negativeExponent ? -written : written;
                         r = e;
                     }
+                    consumed = e;
                 }
                 *value = convert(digits, r, negative, mantissa, exponent, exact);
-                p_ = r;
+                p_ = consumed;
                 return true;
             }
         }
@@ -452,10 +483,11 @@ void readColor(Scanner& scanner, float* rgb) {
     }
 }
 
-// One pass over a material library. The counting pass (materials null)
-// parses exactly like the reading pass so that both see the same newmtl
-// lines; it only counts them and reports nothing but a bad n-word.
-uint32_t mtlPass(ObjReader& reader, const FileContents& file, const std::string& path, GlmMaterial* materials,
+// One pass over a material library, whose path `shownPath` gives as the
+// messages show it. The counting pass (materials null) parses exactly like
+// the reading pass so that both see the same newmtl lines; it only counts
+// them and reports nothing but a bad n-word.
+uint32_t mtlPass(ObjReader& reader, const FileContents& file, const std::string& shownPath, GlmMaterial* materials,
                  uint32_t count) {
     const bool reading = materials != nullptr;
     Scanner scanner(file.begin(), file.end());
@@ -479,7 +511,7 @@ uint32_t mtlPass(ObjReader& reader, const FileContents& file, const std::string&
                 }
                 readColor(scanner, target);
             } else {
-                if (reading) __glmWarning("glmReadMTL: Command \"%s\" ignored", messageWord(word).c_str());
+                if (reading) __glmWarning("glmReadMTL: Command \"%s\" ignored", messageText(word).c_str());
                 scanner.skipLine();
             }
             break;
@@ -494,7 +526,7 @@ uint32_t mtlPass(ObjReader& reader, const FileContents& file, const std::string&
                     if (which == 'i') {
                         __glmWarning("refraction index ignored");
                     } else {
-                        __glmWarning("glmReadMTL: Command \"%s\" ignored", messageWord(word).c_str());
+                        __glmWarning("glmReadMTL: Command \"%s\" ignored", messageText(word).c_str());
                     }
                 }
                 scanner.skipLine();
@@ -514,7 +546,7 @@ uint32_t mtlPass(ObjReader& reader, const FileContents& file, const std::string&
                 }
             } else if (reading) {
                 __glmFatalError("glmReadMTL: Got \"%s\" instead of \"illum\" in file \"%s\"",
-                                messageWord(word).c_str(), path.c_str());
+                                messageText(word).c_str(), shownPath.c_str());
             } else {
                 scanner.skipLine();
             }
@@ -530,14 +562,15 @@ uint32_t mtlPass(ObjReader& reader, const FileContents& file, const std::string&
                     material->map_diffuse = static_cast<int>(findOrLoadTexture(reader, stripped.get()));
                 }
             } else {
-                __glmWarning("map %s %s ignored", messageWord(word).c_str(), stripped != nullptr ? stripped.get() : "");
+                __glmWarning("map %s %s ignored", messageText(word).c_str(),
+                             messageText(stripped != nullptr ? stripped.get() : "", MAP_LINE_LIMIT).c_str());
             }
             break;
         }
         case 'n': {
             if (!startsWith(word, "newmtl")) {
                 __glmFatalError("glmReadMTL: Got \"%s\" instead of \"newmtl\" in file \"%s\"",
-                                messageWord(word).c_str(), path.c_str());
+                                messageText(word).c_str(), shownPath.c_str());
             }
             const std::string name = nameRule(scanner.restOfLine());
             if (!reading) {
@@ -553,8 +586,14 @@ uint32_t mtlPass(ObjReader& reader, const FileContents& file, const std::string&
             break;
         }
         case 'r': {
-            const std::string rest(scanner.restOfLine());
-            if (reading) __glmWarning("reflection type ignored: r%s\n", rest.c_str());
+            // The rest of the line is quoted as read, with its line end when
+            // it had one and the line end fits in the quote as well.
+            bool ended = false;
+            const std::string_view rest = scanner.restOfLine(&ended);
+            if (reading) {
+                __glmWarning("reflection type ignored: r%s%s", messageText(rest).c_str(),
+                             ended && rest.size() < WORD_LIMIT ? "\n" : "");
+            }
             break;
         }
         default:
@@ -569,13 +608,18 @@ void glmReadMTL(ObjReader& reader, const char* name) {
     GlmModel* model = reader.model;
     char* dir = __glmDirName(model->pathname);
     const std::string path = std::string(dir) + name;
+    const std::string shownPath = std::string(dir) + messageText(name);
     std::free(dir);
 
     FileContents file;
     if (!file.load(path.c_str())) {
-        __glmFatalError("glmReadMTL() failed: can't open material file \"%s\".", path.c_str());
+        __glmFatalError("glmReadMTL() failed: can't open material file \"%s\".", shownPath.c_str());
     }
-    const uint32_t count = mtlPass(reader, file, path, nullptr, 0);
+    if (const char* encoding = file.wideEncoding()) {
+        __glmFatalError("glmReadMTL() failed: material file \"%s\" is %s text, not UTF-8.", shownPath.c_str(),
+                        encoding);
+    }
+    const uint32_t count = mtlPass(reader, file, shownPath, nullptr, 0);
 
     // A later mtllib replaces the table read before it; its textures stay.
     releaseMaterials(model);
@@ -585,7 +629,7 @@ void glmReadMTL(ObjReader& reader, const char* name) {
     model->materials[0].name = __glmStrdup("default");
     if (model->materials[0].name == nullptr) __glmFatalError("out of memory");
 
-    mtlPass(reader, file, path, model->materials, count);
+    mtlPass(reader, file, shownPath, model->materials, count);
 }
 
 // The material of a usemtl name: the first material of that name, or 0 with
@@ -593,7 +637,7 @@ void glmReadMTL(ObjReader& reader, const char* name) {
 uint32_t glmFindMaterial(ObjReader& reader, const std::string& name) {
     const auto found = reader.materials.find(name);
     if (found != reader.materials.end()) return found->second;
-    __glmWarning("glmFindMaterial():  can't find material \"%s\".", name.c_str());
+    __glmWarning("glmFindMaterial():  can't find material \"%s\".", messageText(name).c_str());
     return 0;
 }
 
@@ -608,12 +652,14 @@ GroupEntry* addGroup(ObjReader& reader, const std::string& name) {
 // end, keeping the blank that separates it from the keyword.
 std::string groupName(Scanner& scanner) { return cString(scanner.restOfLine()); }
 
-// Makes room for `needed` elements, doubling, so that filling is linear.
+// Makes room for `needed` elements, at least doubling, so that filling is
+// linear. An array starts at the size first asked for: a file may hold
+// hundreds of thousands of groups of one face each, and memory must follow
+// what the model holds.
 template <typename T>
 void reserve(T** data, size_t* capacity, size_t needed) {
     if (needed <= *capacity) return;
-    size_t grown = std::max<size_t>(*capacity * 2, 1024);
-    while (grown < needed) grown *= 2;
+    const size_t grown = std::max(*capacity * 2, needed);
     *data = static_cast<T*>(__glmRealloc(*data, grown * sizeof(T)));
     *capacity = grown;
     __glmAdviseHugePages(*data, grown * sizeof(T));
@@ -708,10 +754,10 @@ struct ModelSink {
     }
 
     bool unknownToken(std::string_view word) {
-        __glmFatalError("glmFirstPass(): Unknown token \"%s\".", messageWord(word).c_str());
+        __glmFatalError("glmFirstPass(): Unknown token \"%s\".", messageText(word).c_str());
     }
     bool badWord(std::string_view word, const char* expected) {
-        __glmFatalError("glmReadOBJ: Got \"%s\" instead of \"%s\"", messageWord(word).c_str(), expected);
+        __glmFatalError("glmReadOBJ: Got \"%s\" instead of \"%s\"", messageText(word).c_str(), expected);
     }
 
 private:
@@ -1233,12 +1279,17 @@ struct ModelGuard {
 
 void __glmSetReaderSplitThreshold(size_t bytes) { parallelThreshold = bytes; }
 
+void __glmSetReaderFileHook(GlmReaderFileHook hook) { readerFileHook = hook; }
+
 GlmModel* glmReadOBJ(const char* filename) {
     assert(filename);
     FileContents file;
     if (!file.load(filename)) __glmFatalError("glmReadOBJ() failed: can't open data file \"%s\".", filename);
 
     std::printf("loading wavefront file object \"%s\"\n", filename);
+    if (const char* encoding = file.wideEncoding()) {
+        __glmFatalError("glmReadOBJ() failed: data file \"%s\" is %s text, not UTF-8.", filename, encoding);
+    }
 
     ModelGuard guard{static_cast<GlmModel*>(__glmCalloc(1, sizeof(GlmModel)))};
     GlmModel* model = guard.model;
