@@ -301,7 +301,7 @@ int main(int argc, char** argv) {
     data->sceneTime = settings.sceneTime;
     buildBuffers(data->model);
     setSceneDrawer(drawFromBuffers);
-    setPassTiming(true);
+    setPassTiming(PassTiming::Summary);
 
     // With the demo, reference and demo take turns, so that a machine busy with
     // other work slows both alike; each side's figure is the median of its

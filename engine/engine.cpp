@@ -4,6 +4,7 @@
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 
+#include "engine/controls.h"
 #include "engine/diagnostics.h"
 #include "engine/engine.h"
 #include "engine/options.h"
@@ -74,8 +75,8 @@ void EngineInit() {
 }
 
 void engineLoop() {
-    // A held scene time (--scene-time) shows one moment of every motion.
-    if (!options.holdSceneTime) updateSceneSpeed();
+    // A held scene time (--scene-time) or a paused one shows one moment of every motion.
+    if (!options.holdSceneTime && !sceneTimePaused()) updateSceneSpeed();
     glutPostRedisplay();
     checkForErrors();
     processKeys();
@@ -90,7 +91,9 @@ void display() {
     if (data->viewportDirty) displayFullViewport();
     setupCamera();
     displayShadowScene();
+    finishFrame();
     const bool lastFrame = options.frames > 0 && framesShown + 1 >= options.frames;
+    if (lastFrame && options.probe != nullptr) printProbe(options.probeX, options.probeY);
     if (lastFrame && options.screenshot != nullptr) {
         // The back buffer still holds the finished frame; after the swap its
         // contents are undefined.

@@ -3,10 +3,12 @@
 
 #include <GL/freeglut.h>
 
+#include "engine/controls.h"
 #include "engine/engine.h"
 #include "engine/options.h"
 #include "input/keyboard.h"
 #include "render/pass_timers.h"
+#include "render/shadow_map.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +25,7 @@ int main(int argc, char** argv) {
     // freeglut has taken its own options; what is left is the demo's.
     parseDemoOptions(argc, argv);
     if (options.benchmark) {
-        setPassTiming(true);
+        setPassTiming(PassTiming::Summary);
         std::atexit(printBenchmarkSummary);
     }
 
@@ -32,17 +34,25 @@ int main(int argc, char** argv) {
     setAssetDirectory(options.assets != nullptr ? options.assets : installedAssetDirectory());
 
     createWindow();
+    GLint maxTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    checkMapSizeOption(maxTextureSize);
+    applyViewOptions(options);
 
     EngineInit();
     if (options.holdSceneTime) data->sceneTime = options.sceneTime;
+    rememberDefaultMapSize(defaultShadowMapSize(data->maxTextureSize));
+    printKeyTable();
 
     glutDisplayFunc(display);
     glutReshapeFunc(reshape);
     glutIgnoreKeyRepeat(1);
-    glutKeyboardFunc(normalKeyPressed);
+    // The keys of the table act at once; each first goes where every key goes.
+    glutKeyboardFunc(controlKeyPressed);
     glutKeyboardUpFunc(normalKeyReleased);
-    glutSpecialFunc(specialKeyPressed);
+    glutSpecialFunc(controlSpecialKeyPressed);
     glutSpecialUpFunc(specialKeyReleased);
+    glutMouseFunc(mouseClicked);
     glutIdleFunc(engineLoop);
     glutMainLoop();
     return 0;

@@ -1,7 +1,5 @@
-// options.cpp — parsing the demo's headless options: a fixed number of frames,
-// a held scene time, a screenshot of the last frame and a frame-time benchmark.
+// options.cpp — parsing the demo's command-line options.
 #include "engine/options.h"
-#include "engine/screenshot.h"
 
 #include <sys/stat.h>
 
@@ -11,17 +9,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
-DemoOptions options = {};
+#include "engine/screenshot.h"
+
+DemoOptions options;
 
 namespace {
 
-[[noreturn]] void usage(const char* program, const char* problem, const char* argument) {
-    const char* name = std::strrchr(program, '/');
-    name = name != nullptr ? name + 1 : program;
-    std::fprintf(stderr, "%s: %s \"%s\"\n", name, problem, argument);
-    std::fprintf(stderr,
+const char* programName = "shadow_demo";
+
+void printUsage(FILE* stream) {
+    std::fprintf(stream,
                  "usage: %s [--frames N] [--scene-time T] [--screenshot FILE] [--benchmark] [--assets DIR]\n"
+                 "       [--view final|depth|lit|shadow|mask] [--map-size N] [--bias FACTOR,UNITS]\n"
+                 "       [--filter nearest|linear] [--cull front|back|none] [--probe X,Y] [--help]\n"
                  "  --frames N             render N frames (N >= 1), then exit with status 0\n"
                  "  --scene-time T         hold the scene time at T (T >= 0) instead of advancing it\n"
                  "  --screenshot FILE      after the last frame, save the window as an RGB image "
@@ -29,69 +31,165 @@ namespace {
                  "                         the extension chooses the format: %s\n"
                  "  --benchmark            no idle sleep; print frame and pass times at exit\n"
                  "  --assets DIR           read the scene and the path files from DIR\n"
-                 "Without options the demo runs interactively until Escape.\n",
-                 name, screenshotExtensions());
+                 "  --view NAME            what the window shows: the final frame, the shadow map (depth),\n"
+                 "                         the lit pass, the shadow pass, or the shadow mask\n"
+                 "  --map-size N           shadow map side, a power of two from 64 to the GL's largest texture\n"
+                 "  --bias FACTOR,UNITS    the depth pass's polygon offset, both >= 0 (default 1,1)\n"
+                 "  --filter NAME          the shadow map's filter (default linear)\n"
+                 "  --cull NAME            the faces the depth pass leaves out (default front)\n"
+                 "  --probe X,Y            after the last frame, explain window pixel X,Y (from the top left;\n"
+                 "                         needs --frames)\n"
+                 "  --help                 print this and exit\n"
+                 "Without options the demo runs interactively until Escape; h prints its keys.\n",
+                 programName, screenshotExtensions());
+}
+
+[[noreturn]] void usage(const char* problem, const char* argument) {
+    std::fprintf(stderr, "%s: %s \"%s\"\n", programName, problem, argument);
+    printUsage(stderr);
     std::exit(2);
 }
 
-bool parseFrames(const char* text, int& frames) {
+// A whole decimal number in [low, high], the whole text.
+bool parseInteger(const char* text, long low, long high, int& value) {
     char* end = nullptr;
     errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || value < 1 || value > INT_MAX) return false;
-    frames = static_cast<int>(value);
+    const long parsed = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || parsed < low || parsed > high) return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+// A finite number >= 0, up to `stop` (the end of the text, or a ',' when
+// `stop` is ','); `end` receives where it stopped.
+bool parseNonNegative(const char* text, char stop, double& value, const char** end) {
+    char* after = nullptr;
+    errno = 0;
+    const double parsed = std::strtod(text, &after);
+    if (errno != 0 || after == text || *after != stop || !std::isfinite(parsed) || parsed < 0.0) return false;
+    value = parsed;
+    *end = after;
     return true;
 }
 
 bool parseSceneTime(const char* text, double& sceneTime) {
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(text, &end);
+    const char* end = nullptr;
     // Motions assume a scene time that is finite and never negative.
-    if (errno != 0 || end == text || *end != '\0' || !std::isfinite(value) || value < 0.0) return false;
-    sceneTime = value;
+    return parseNonNegative(text, '\0', sceneTime, &end);
+}
+
+bool parseBias(const char* text, float& factor, float& units) {
+    double parsedFactor = 0.0;
+    double parsedUnits = 0.0;
+    const char* comma = nullptr;
+    const char* end = nullptr;
+    if (!parseNonNegative(text, ',', parsedFactor, &comma)) return false;
+    if (!parseNonNegative(comma + 1, '\0', parsedUnits, &end)) return false;
+    if (parsedFactor > 1e6 || parsedUnits > 1e9) return false;
+    factor = static_cast<float>(parsedFactor);
+    units = static_cast<float>(parsedUnits);
     return true;
+}
+
+bool parsePixel(const char* text, int& x, int& y) {
+    const char* comma = std::strchr(text, ',');
+    if (comma == nullptr) return false;
+    const std::string first(text, static_cast<size_t>(comma - text));
+    return parseInteger(first.c_str(), 0, INT_MAX, x) && parseInteger(comma + 1, 0, INT_MAX, y);
+}
+
+template <class Value>
+bool parseName(const char* text, const char* const* names, int count, Value& value) {
+    for (int i = 0; i < count; ++i) {
+        if (std::strcmp(text, names[i]) == 0) {
+            value = static_cast<Value>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* const VIEW_NAMES[] = {"final", "depth", "lit", "shadow", "mask"};
+const char* const CULL_NAMES[] = {"front", "back", "none"};
+const char* const FILTER_NAMES[] = {"linear", "nearest"};
+
+// Options that take a value.
+const char* const VALUED[] = {"--frames", "--scene-time", "--screenshot", "--assets", "--view",
+                              "--map-size", "--bias", "--filter", "--cull", "--probe"};
+
+bool takesValue(const char* argument) {
+    for (const char* name : VALUED) {
+        if (std::strcmp(argument, name) == 0) return true;
+    }
+    return false;
 }
 
 }  // namespace
 
 void parseDemoOptions(int argc, char** argv) {
-    DemoOptions parsed = {};
-    const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "shadow_demo";
+    DemoOptions parsed;
+    if (argc > 0 && argv[0] != nullptr) {
+        const char* slash = std::strrchr(argv[0], '/');
+        programName = slash != nullptr ? slash + 1 : argv[0];
+    }
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
-        const bool takesValue = std::strcmp(argument, "--frames") == 0 ||
-                                std::strcmp(argument, "--scene-time") == 0 ||
-                                std::strcmp(argument, "--screenshot") == 0 || std::strcmp(argument, "--assets") == 0;
-        if (takesValue && i + 1 >= argc) usage(program, "missing value after", argument);
+        if (std::strcmp(argument, "--help") == 0) {
+            printUsage(stdout);
+            std::exit(0);
+        }
+        if (std::strcmp(argument, "--benchmark") == 0) {
+            parsed.benchmark = true;
+            continue;
+        }
+        if (!takesValue(argument)) usage("unknown option", argument);
+        if (i + 1 >= argc) usage("missing value after", argument);
+        const char* value = argv[++i];
         if (std::strcmp(argument, "--frames") == 0) {
-            if (!parseFrames(argv[++i], parsed.frames)) usage(program, "--frames needs a whole number >= 1, not", argv[i]);
+            if (!parseInteger(value, 1, INT_MAX, parsed.frames)) usage("--frames needs a whole number >= 1, not", value);
         } else if (std::strcmp(argument, "--scene-time") == 0) {
-            if (!parseSceneTime(argv[++i], parsed.sceneTime)) {
-                usage(program, "--scene-time needs a finite number >= 0, not", argv[i]);
-            }
+            if (!parseSceneTime(value, parsed.sceneTime)) usage("--scene-time needs a finite number >= 0, not", value);
             parsed.holdSceneTime = true;
         } else if (std::strcmp(argument, "--screenshot") == 0) {
-            if (argv[++i][0] == '\0') usage(program, "--screenshot needs a file name, not", argv[i]);
-            if (screenshotFormat(argv[i]) == 0) {
-                usage(program, "--screenshot needs a name ending in an image extension, not", argv[i]);
-            }
-            parsed.screenshot = argv[i];
+            if (value[0] == '\0') usage("--screenshot needs a file name, not", value);
+            if (screenshotFormat(value) == 0) usage("--screenshot needs a name ending in an image extension, not", value);
+            parsed.screenshot = value;
         } else if (std::strcmp(argument, "--assets") == 0) {
             struct stat info;
-            if (stat(argv[++i], &info) != 0 || !S_ISDIR(info.st_mode)) {
-                usage(program, "--assets needs an existing folder, not", argv[i]);
+            if (stat(value, &info) != 0 || !S_ISDIR(info.st_mode)) usage("--assets needs an existing folder, not", value);
+            parsed.assets = value;
+        } else if (std::strcmp(argument, "--view") == 0) {
+            if (!parseName(value, VIEW_NAMES, 5, parsed.view)) usage("--view needs final, depth, lit, shadow or mask, not", value);
+        } else if (std::strcmp(argument, "--map-size") == 0) {
+            if (!parseInteger(value, 64, 1 << 30, parsed.mapSize) || (parsed.mapSize & (parsed.mapSize - 1)) != 0) {
+                usage("--map-size needs a power of two from 64, not", value);
             }
-            parsed.assets = argv[i];
-        } else if (std::strcmp(argument, "--benchmark") == 0) {
-            parsed.benchmark = true;
+        } else if (std::strcmp(argument, "--bias") == 0) {
+            if (!parseBias(value, parsed.offsetFactor, parsed.offsetUnits)) {
+                usage("--bias needs FACTOR,UNITS, two numbers >= 0, not", value);
+            }
+        } else if (std::strcmp(argument, "--filter") == 0) {
+            int filter = 0;
+            if (!parseName(value, FILTER_NAMES, 2, filter)) usage("--filter needs nearest or linear, not", value);
+            parsed.nearestFilter = filter == 1;
+        } else if (std::strcmp(argument, "--cull") == 0) {
+            if (!parseName(value, CULL_NAMES, 3, parsed.culledFace)) usage("--cull needs front, back or none, not", value);
         } else {
-            usage(program, "unknown option", argument);
+            if (!parsePixel(value, parsed.probeX, parsed.probeY)) usage("--probe needs X,Y, two whole numbers >= 0, not", value);
+            parsed.probe = value;
         }
     }
     // Without a frame count there is no last frame to take the picture of.
-    if (parsed.screenshot != nullptr && parsed.frames == 0) {
-        usage(program, "--screenshot needs --frames; screenshot", parsed.screenshot);
-    }
+    if (parsed.screenshot != nullptr && parsed.frames == 0) usage("--screenshot needs --frames; screenshot", parsed.screenshot);
+    if (parsed.probe != nullptr && parsed.frames == 0) usage("--probe needs --frames; probe", parsed.probe);
     options = parsed;
+}
+
+void checkMapSizeOption(int maxTextureSize) {
+    if (options.mapSize <= maxTextureSize) return;
+    char size[32];
+    std::snprintf(size, sizeof size, "%d", options.mapSize);
+    char problem[96];
+    std::snprintf(problem, sizeof problem, "--map-size is above this GL's largest texture, %d:", maxTextureSize);
+    usage(problem, size);
 }

@@ -12,7 +12,8 @@ namespace {
 
 const char* const SECTION_NAMES[SECTION_COUNT] = {"frame", "depth pass", "lit pass", "shadow pass"};
 
-bool timing = false;
+PassTiming timing = PassTiming::Off;
+double latestMs[SECTION_COUNT];
 std::chrono::steady_clock::time_point sectionStart[SECTION_COUNT];
 std::vector<double> sectionSamplesMs[SECTION_COUNT];
 
@@ -32,22 +33,27 @@ double mean(const std::vector<double>& samples) {
 
 const char* sectionName(FrameSection section) { return SECTION_NAMES[section]; }
 
-void setPassTiming(bool on) { timing = on; }
+void setPassTiming(PassTiming on) { timing = on; }
+
+PassTiming passTiming() { return timing; }
 
 void beginSection(FrameSection section) {
-    if (!timing) return;
+    if (timing == PassTiming::Off) return;
     // Work queued before the section belongs to the one before it.
     glFinish();
     sectionStart[section] = std::chrono::steady_clock::now();
 }
 
 void endSection(FrameSection section) {
-    if (!timing) return;
+    if (timing == PassTiming::Off) return;
     // GL queues its work; without waiting for it the time would only count the calls.
     glFinish();
     const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - sectionStart[section];
-    sectionSamplesMs[section].push_back(elapsed.count());
+    latestMs[section] = elapsed.count();
+    if (timing == PassTiming::Summary) sectionSamplesMs[section].push_back(elapsed.count());
 }
+
+double latestSectionMs(FrameSection section) { return latestMs[section]; }
 
 double sectionMedianMs(FrameSection section) {
     return sectionSamplesMs[section].empty() ? 0.0 : median(sectionSamplesMs[section]);

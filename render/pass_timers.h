@@ -12,13 +12,18 @@ enum FrameSection { SECTION_FRAME = 0, SECTION_DEPTH_PASS, SECTION_LIT_PASS, SEC
 // The name the summary gives a section: "frame", "depth pass", ...
 const char* sectionName(FrameSection section);
 
-// Switches the timing on or off (off at start).
-void setPassTiming(bool on);
+// How much of the timing is kept: nothing (the start), the latest time of
+// each section (for the information overlay), or every time for the summary.
+enum class PassTiming { Off, Latest, Summary };
+void setPassTiming(PassTiming timing);
+PassTiming passTiming();
 
-// A section's start and end; nothing is recorded while timing is off.
+// A section's start and end; nothing is measured while timing is off.
 void beginSection(FrameSection section);
 void endSection(FrameSection section);
 
+// The milliseconds of the section's latest timing; 0 when it was never timed.
+double latestSectionMs(FrameSection section);
 // The median milliseconds of a section so far; 0 when it was never timed.
 double sectionMedianMs(FrameSection section);
 // Forgets every time taken so far.

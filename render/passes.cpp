@@ -8,6 +8,7 @@
 #include <GL/freeglut.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/state.h"
 #include "libraries/glm/glm.h"
@@ -15,8 +16,10 @@
 #include "lights/light_motion.h"
 #include "render/pass_lighting.h"
 #include "render/pass_timers.h"
+#include "render/debug_views.h"
 #include "render/passes.h"
 #include "render/scene.h"
+#include "render/shadow_settings.h"
 
 namespace {
 
@@ -70,6 +73,53 @@ bool alphaTestCanDiscardInDepthPass() {
     }
 }
 
+// Everything the shadow map's contents depend on, as of one depth pass.
+struct DepthPassInputs {
+    float lightProjection[16];
+    float lightModelview[16];
+    int mapSize;
+    GLuint texture;
+    GLuint sceneList;
+    SceneDrawer drawer;
+    float offsetFactor;
+    float offsetUnits;
+    CulledFace culledFace;
+
+    bool operator==(const DepthPassInputs& other) const {
+        return std::equal(lightProjection, lightProjection + 16, other.lightProjection) &&
+               std::equal(lightModelview, lightModelview + 16, other.lightModelview) && mapSize == other.mapSize &&
+               texture == other.texture && sceneList == other.sceneList && drawer == other.drawer &&
+               offsetFactor == other.offsetFactor && offsetUnits == other.offsetUnits &&
+               culledFace == other.culledFace;
+    }
+};
+
+std::optional<DepthPassInputs> lastDepthPass;
+unsigned renderedMaps = 0;
+
+DepthPassInputs currentDepthPassInputs() {
+    DepthPassInputs inputs{};
+    const Light* light = shadowCaster();
+    std::copy(light->projection, light->projection + 16, inputs.lightProjection);
+    std::copy(light->modelview, light->modelview + 16, inputs.lightModelview);
+    inputs.mapSize = data->shadowMapSize;
+    inputs.texture = data->shadowTexture;
+    inputs.sceneList = data->sceneList;
+    inputs.drawer = drawScene;
+    inputs.offsetFactor = shadowSettings.offsetFactor;
+    inputs.offsetUnits = shadowSettings.offsetUnits;
+    inputs.culledFace = shadowSettings.culledFace;
+    return inputs;
+}
+
+void setDepthPassCulling(CulledFace face) {
+    if (face == CulledFace::None) {
+        glDisable(GL_CULL_FACE);
+    } else {
+        glCullFace(face == CulledFace::Front ? GL_FRONT : GL_BACK);
+    }
+}
+
 void setTextureGeneration(bool on) {
     const GLenum coordinates[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q};
     for (GLenum coordinate : coordinates) {
@@ -118,19 +168,50 @@ void displayShadowScene() {
     shadowFirstPass();
     endSection(SECTION_DEPTH_PASS);
 
-    beginSection(SECTION_LIT_PASS);
-    shadowSecondPass();
-    glAccum(GL_ACCUM, 1.0f);
-    endSection(SECTION_LIT_PASS);
+    const ShadowView view = shadowSettings.view;
+    if (view == ShadowView::Final || view == ShadowView::Mask) {
+        beginSection(SECTION_LIT_PASS);
+        shadowSecondPass();
+        glAccum(GL_ACCUM, 1.0f);
+        endSection(SECTION_LIT_PASS);
 
-    beginSection(SECTION_SHADOW_PASS);
-    shadowThirdPass();
-    glAccum(GL_ACCUM, 1.0f);
-    glAccum(GL_RETURN, 1.0f);
-    endSection(SECTION_SHADOW_PASS);
+        beginSection(SECTION_SHADOW_PASS);
+        shadowThirdPass();
+        glAccum(GL_ACCUM, 1.0f);
+        glAccum(GL_RETURN, 1.0f);
+        endSection(SECTION_SHADOW_PASS);
+        if (view == ShadowView::Mask) drawShadowMask();
+    } else if (view == ShadowView::Lit) {
+        // Each pass alone: the back buffer holds its picture, nothing is summed.
+        beginSection(SECTION_LIT_PASS);
+        shadowSecondPass();
+        endSection(SECTION_LIT_PASS);
+    } else if (view == ShadowView::Shadow) {
+        beginSection(SECTION_SHADOW_PASS);
+        shadowThirdPass();
+        endSection(SECTION_SHADOW_PASS);
+    } else {
+        drawDepthView();
+    }
+    if (shadowSettings.lightFrustum) drawLightFrustum();
+    if (shadowSettings.mapInset) drawMapInset();
 }
 
+void invalidateShadowMap() { lastDepthPass.reset(); }
+
+unsigned shadowMapGeneration() { return renderedMaps; }
+
 void shadowFirstPass() {
+    positionCameraAtShadowCaster();
+    // A frame whose map would come out as the last one (time paused or held,
+    // nothing the map depends on changed) keeps it: the pass is a third of a
+    // frame. The state the pass leaves behind is already in place, since each
+    // frame ends as the pass does.
+    const DepthPassInputs inputs = currentDepthPassInputs();
+    if (lastDepthPass.has_value() && *lastDepthPass == inputs) return;
+    lastDepthPass = inputs;
+    ++renderedMaps;
+
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, data->shadowFBO);
     glViewport(0, 0, data->shadowMapSize, data->shadowMapSize);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -138,12 +219,14 @@ void shadowFirstPass() {
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.0f, 1.0f);
-    // Only faces turned away from the light go into the map, which keeps the
-    // lit surfaces themselves clear of self-shadowing.
-    glCullFace(GL_FRONT);
+    // The offset pushes every depth written a little away from the light, so
+    // that a lit surface compared with its own depth does not fall in shadow
+    // by rounding (shadow acne); too much detaches shadows from their casters.
+    glPolygonOffset(shadowSettings.offsetFactor, shadowSettings.offsetUnits);
+    // By default only faces turned away from the light go into the map, which
+    // keeps the lit surfaces themselves clear of self-shadowing.
+    setDepthPassCulling(shadowSettings.culledFace);
 
-    positionCameraAtShadowCaster();
     positionCameraAtLight();
     const bool keepAlphaTest = alphaTestCanDiscardInDepthPass();
     // Unit 1 must not sample the shadow map while rendering into it: until the
@@ -159,6 +242,7 @@ void shadowFirstPass() {
     glActiveTextureARB(GL_TEXTURE1_ARB);
     glBindTexture(GL_TEXTURE_2D, data->shadowTexture);
 
+    glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDisable(GL_POLYGON_OFFSET_FILL);

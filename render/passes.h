@@ -10,7 +10,15 @@ enum class ScenePass { Depth, Lit };
 using SceneDrawer = void (*)(ScenePass pass);
 void setSceneDrawer(SceneDrawer drawer);
 
+// The depth pass, then what the current view shows (by default the lit and
+// shadow passes summed in the accumulation buffer), then the light frustum
+// and the map inset when they are on.
 void displayShadowScene();
+// Counts the depth passes that rendered the map (a skipped pass does not).
+unsigned shadowMapGeneration();
+// Makes the next depth pass render the map even if nothing it depends on
+// changed (after something outside its inputs changed the scene).
+void invalidateShadowMap();
 void shadowFirstPass();
 void shadowSecondPass();
 void shadowThirdPass();

@@ -106,6 +106,17 @@ void createDisplayLists() {
 
 float lowestSceneTextureAlpha() { return sceneTextureAlpha; }
 
+unsigned sceneGeometryList() {
+    static GLuint list = 0;
+    static GLuint compiledFor = 0;  // the sceneList the geometry list belongs to
+    if (list == 0 || compiledFor != data->sceneList) {
+        if (list != 0) glDeleteLists(list, 1);
+        list = glmList(data->model, MODE_NONE);
+        compiledFor = data->sceneList;
+    }
+    return list;
+}
+
 void staticScene(unsigned mode) {
     glmDraw(data->model, static_cast<int>(mode));
     std::printf("Scene created\n");

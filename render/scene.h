@@ -11,6 +11,10 @@ void initScene();
 void createDisplayLists();
 void staticScene(unsigned mode);
 
+// A display list of the scene's triangles alone (positions, no normals,
+// materials or textures), compiled on first use for the current sceneList.
+unsigned sceneGeometryList();
+
 // The lowest alpha that any texture the scene list may bind (the model's, and
 // texture name 0 for materials without one) can give a fragment, as measured
 // by the last createDisplayLists. The depth pass asks it whether the alpha

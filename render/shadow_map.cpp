@@ -8,6 +8,7 @@
 
 #include "engine/state.h"
 #include "render/gl_errors.h"
+#include "render/shadow_settings.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,13 +24,34 @@ void initShadows() {
         std::printf("I require ARB_multitexture and EXT_framebuffer_object extensions\n");
         std::exit(-1);
     }
-    data->shadowMapSize = data->maxTextureSize > SHADOW_MAP_CEILING - 1 ? SHADOW_MAP_CEILING : data->maxTextureSize;
+    if (data->shadowMapSize <= 0) data->shadowMapSize = defaultShadowMapSize(data->maxTextureSize);
     std::printf("using shadow map of %dx%d\n", data->shadowMapSize, data->shadowMapSize);
     createShadowTexture();
     // Texels of the model's textures with alpha below one half are holes
     // (foliage, fences) in every pass, also in the depth pass.
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GEQUAL, 0.5f);
+}
+
+int defaultShadowMapSize(int maxTextureSize) {
+    return maxTextureSize > SHADOW_MAP_CEILING - 1 ? SHADOW_MAP_CEILING : maxTextureSize;
+}
+
+void setShadowMapFilter() {
+    // With GL_LINEAR the comparison is made at the four nearest texels and the
+    // results blended, which softens the shadow's staircase edge.
+    const GLint filter = shadowSettings.nearestFilter ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+}
+
+void resizeShadowMap(int size) {
+    glActiveTextureARB(GL_TEXTURE1_ARB);
+    glDeleteFramebuffersEXT(1, &data->shadowFBO);
+    glDeleteTextures(1, &data->shadowTexture);
+    data->shadowMapSize = size;
+    std::printf("using shadow map of %dx%d\n", data->shadowMapSize, data->shadowMapSize);
+    createShadowTexture();
 }
 
 void createShadowTexture() {
@@ -40,8 +62,7 @@ void createShadowTexture() {
     glBindTexture(GL_TEXTURE_2D, data->shadowTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, data->shadowMapSize, data->shadowMapSize, 0,
                  GL_DEPTH_COMPONENT, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    setShadowMapFilter();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE_ARB, GL_COMPARE_R_TO_TEXTURE_ARB);

@@ -5,9 +5,17 @@
 // Largest side of the square shadow map, in texels.
 constexpr int SHADOW_MAP_CEILING = 4096;
 
-// Checks the extensions, chooses the map size, creates the texture and FBO, enables the alpha test.
+// The map's side when none is asked for: the largest texture, up to 4096.
+int defaultShadowMapSize(int maxTextureSize);
+
+// Checks the extensions, chooses the map size (unless one was set before:
+// shadowMapSize above 0), creates the texture and FBO, enables the alpha test.
 void initShadows();
 // Creates shadowTexture and shadowFBO on texture unit 1 and checks the FBO.
 void createShadowTexture();
+// Re-creates the texture and FBO at `size` x `size` texels and says so.
+void resizeShadowMap(int size);
+// Sets the bound shadow map's filter from shadowSettings (GL_LINEAR by default).
+void setShadowMapFilter();
 
 #endif  // RENDER_SHADOW_MAP_H

@@ -21,14 +21,14 @@ TEST(PassTimers, RecordNothingWhileOffAndEverySectionOnceOn) {
     endSection(SECTION_FRAME);
     EXPECT_EQ(summary(), "");
 
-    setPassTiming(true);
+    setPassTiming(PassTiming::Summary);
     for (int frame = 0; frame < 3; ++frame) {
         beginSection(SECTION_FRAME);
         beginSection(SECTION_DEPTH_PASS);
         endSection(SECTION_DEPTH_PASS);
         endSection(SECTION_FRAME);
     }
-    setPassTiming(false);
+    setPassTiming(PassTiming::Off);
     const std::string out = summary();
     EXPECT_EQ(out.rfind("benchmark: 3 frames\nframe: median ", 0), 0u) << out;
     EXPECT_NE(out.find(" frames per second\ndepth pass: median "), std::string::npos) << out;
