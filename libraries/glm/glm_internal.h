@@ -116,6 +116,12 @@ typedef unsigned int (*GlmTextureLoader)(const char* filename, bool alpha, bool 
 void __glmSetTextureLoader(GlmTextureLoader loader);
 GlmTextureLoader __glmTextureLoader(void);
 
+/* Allocator behind DevIL's (blocks aligned to 16 bytes); the image fuzzer
+ * puts a guard page behind every block. Null restores posix_memalign/free. */
+typedef void* (*GlmAllocHook)(size_t size);
+typedef void (*GlmFreeHook)(void* block);
+void __glmSetDevILMemory(GlmAllocHook alloc, GlmFreeHook release);
+
 /* Files of at least this many bytes are read in two halves on two threads
  * (default 4 MB); tests lower it to cover the split on small files and raise
  * it to read everything on one thread. */

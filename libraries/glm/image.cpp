@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 #include "libraries/glm/glm_internal.h"
 
@@ -228,72 +229,83 @@ unsigned checkBmp(const unsigned char* d, size_t size, int maxSide, const Verdic
 
 // ---- PNM ----
 
-bool pnmSpace(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+// DevIL reads PNM headers line by line in its own way, so only the plain
+// layout that every writer produces is handed to it: the magic alone on the
+// first line, then lines of numbers separated by single spaces or whole
+// comment lines, the last number ending its line, and the pixels right after.
+// ASCII pixels are numbers separated by blanks, on lines of at most this many
+// characters (the length writers keep to).
+constexpr size_t kPnmLineLimit = 70;
 
-// Reads the next header number, passing over blanks and comments; -1 when
-// there is none, -2 when it does not fit in an int.
-int64_t pnmNumber(const unsigned char* d, size_t size, size_t& pos) {
-    for (;;) {
-        while (pos < size && pnmSpace(d[pos])) ++pos;
-        if (pos < size && d[pos] == '#') {
-            while (pos < size && d[pos] != '\n' && d[pos] != '\r') ++pos;
-            continue;
+// Reads the numbers of one header line into values[count..wanted); false when
+// the line holds anything else or more numbers than wanted.
+bool pnmHeaderLine(const unsigned char* line, size_t length, int wanted, int64_t* values,
+                   int& count) {
+    size_t i = 0;
+    while (i < length) {
+        if (count == wanted || line[i] < '0' || line[i] > '9') return false;
+        int64_t value = 0;
+        for (; i < length && line[i] >= '0' && line[i] <= '9'; ++i) {
+            value = value * 10 + (line[i] - '0');
+            if (value > INT_MAX) return false;
         }
-        break;
+        values[count++] = value;
+        if (i < length && (line[i] != ' ' || ++i == length)) return false;
     }
-    if (pos >= size || d[pos] < '0' || d[pos] > '9') return -1;
-    int64_t value = 0;
-    for (; pos < size && d[pos] >= '0' && d[pos] <= '9'; ++pos) {
-        value = value * 10 + (d[pos] - '0');
-        if (value > INT_MAX) return -2;
-    }
-    return value;
+    return true;
 }
 
 unsigned checkPnm(const unsigned char* d, size_t size, int maxSide, const Verdict& v) {
     v.info->format = "PNM";
     const unsigned kind = d[1] - '0';  // 1..6: bitmap, grey, colour; ASCII, then binary
-    size_t pos = 2;
-    if (size <= pos || !pnmSpace(d[pos])) return v.refuse("PNM magic not followed by a blank");
-    const int64_t width = pnmNumber(d, size, pos);
-    const int64_t height = pnmNumber(d, size, pos);
-    if (width < 0 || height < 0) return v.refuse("PNM header without a width and height");
-    int64_t maximum = 1;
-    if (kind != 1 && kind != 4) {
-        maximum = pnmNumber(d, size, pos);
-        // DevIL takes samples as bytes: wider samples are left to the built-in reader.
-        if (maximum < 1 || maximum > 255) return v.refuse("PNM maximum value outside 1..255");
+    if (size < 3 || d[2] != '\n') return v.refuse("PNM magic not alone on its line");
+    const int wanted = kind == 1 || kind == 4 ? 2 : 3;
+    int64_t values[3] = {0, 0, 1};  // width, height, maximum value
+    int count = 0;
+    size_t pos = 3;
+    while (count < wanted) {
+        const void* end = pos < size ? std::memchr(d + pos, '\n', size - pos) : nullptr;
+        if (end == nullptr) return v.refuse("PNM header cut short");
+        const size_t length = static_cast<size_t>(static_cast<const unsigned char*>(end) - (d + pos));
+        if (length > kPnmLineLimit) return v.refuse("PNM header line too long");
+        if (length == 0 || d[pos] != '#') {
+            if (length == 0 || !pnmHeaderLine(d + pos, length, wanted, values, count))
+                return v.refuse("PNM header line that is not plain numbers");
+        }
+        pos += length + 1;
     }
-    if (!v.size("PNM", width, height, maxSide)) return 0;
-    // One blank ends the header.
-    if (pos >= size || !pnmSpace(d[pos])) return v.refuse("PNM header cut short");
-    ++pos;
+    // DevIL takes samples as bytes: wider samples are left to the built-in reader.
+    if (values[2] < 1 || values[2] > 255) return v.refuse("PNM maximum value outside 1..255");
+    if (!v.size("PNM", values[0], values[1], maxSide)) return 0;
 
-    const size_t w = static_cast<size_t>(width);
-    const size_t h = static_cast<size_t>(height);
+    const size_t w = static_cast<size_t>(values[0]);
+    const size_t h = static_cast<size_t>(values[1]);
     const size_t channels = kind == 3 || kind == 6 ? 3 : 1;
     if (kind >= 4) {
         const size_t bytes = kind == 4 ? (w + 7) / 8 * h : w * h * channels;
         if (size - pos < bytes) return v.refuse("file shorter than the pixels its header announces");
         return IL_PNM;
     }
-    // ASCII forms: count the samples the file holds.
-    const size_t wanted = w * h * channels;
+    // ASCII forms: every sample a number up to the maximum, all of them there.
+    const size_t wantedSamples = w * h * channels;
     size_t samples = 0;
-    while (samples < wanted) {
-        while (pos < size && pnmSpace(d[pos])) ++pos;
-        if (pos >= size) break;
-        if (kind == 1 && (d[pos] == '0' || d[pos] == '1')) {
-            ++pos;  // bitmap samples need no blank between them
-        } else {
-            const int64_t value = pnmNumber(d, size, pos);
-            if (value < 0 || value > maximum) return v.refuse("PNM sample is not a number up to the maximum");
+    size_t lineStart = pos;
+    while (samples < wantedSamples) {
+        while (pos < size && (d[pos] == ' ' || d[pos] == '\n')) {
+            if (d[pos] == '\n') lineStart = pos + 1;
+            ++pos;
         }
+        if (pos >= size) break;
+        int64_t value = 0;
+        const size_t first = pos;
+        for (; pos < size && d[pos] >= '0' && d[pos] <= '9' && pos - first < 6; ++pos)
+            value = value * 10 + (d[pos] - '0');
+        if (pos == first || value > values[2] || (pos < size && d[pos] != ' ' && d[pos] != '\n'))
+            return v.refuse("PNM sample that is not a number up to the maximum");
+        if (pos - lineStart > kPnmLineLimit) return v.refuse("PNM pixel line too long");
         ++samples;
     }
-    if (samples < wanted) return v.refuse("file shorter than the pixels its header announces");
+    if (samples < wantedSamples) return v.refuse("file shorter than the pixels its header announces");
     return IL_PNM;
 }
 
@@ -340,6 +352,36 @@ unsigned checkTga(const unsigned char* d, size_t size, int maxSide, const Verdic
             if (d[start + i] >= mapLength) return v.refuse("TGA pixel indexes past its colour map");
     }
     return IL_TGA;
+}
+
+// ---- DevIL's memory ----
+
+// DevIL loses blocks when a decoder gives up half way: libpng's error jump
+// skips the release of DevIL's row pointers, 8 bytes a row for every PNG whose
+// data libpng rejects. DevIL's allocations are routed through here, so that
+// what a failed load leaves behind once its image is deleted is released.
+void* alignedAlloc(size_t size) {
+    // DevIL's own allocator hands out 16-byte aligned blocks for its vector code.
+    void* block = nullptr;
+    return posix_memalign(&block, 16, size == 0 ? 16 : size) == 0 ? block : nullptr;
+}
+void plainFree(void* block) { std::free(block); }
+
+GlmAllocHook baseAlloc = alignedAlloc;
+GlmFreeHook baseFree = plainFree;
+std::unordered_set<const void*> loadBlocks;  // live blocks allocated by the current load
+bool trackingLoad = false;
+
+void* ILAPIENTRY devilAlloc(const ILsizei size) {
+    void* block = baseAlloc(size);
+    if (block != nullptr && trackingLoad) loadBlocks.insert(block);
+    return block;
+}
+
+void ILAPIENTRY devilFree(const void* block) {
+    if (block == nullptr) return;
+    loadBlocks.erase(block);
+    baseFree(const_cast<void*>(block));
 }
 
 bool startsWith(const unsigned char* d, size_t size, const char* magic, size_t length) {
@@ -419,12 +461,20 @@ bool glmCheckImage(const char* filename, GlmImageInfo* info) {
     return type != 0;
 }
 
+void __glmSetDevILMemory(GlmAllocHook alloc, GlmFreeHook release) {
+    baseAlloc = alloc != nullptr ? alloc : alignedAlloc;
+    baseFree = release != nullptr ? release : plainFree;
+}
+
 unsigned char* __glmDecodeDevIL(const unsigned char* data, size_t size, bool alpha, int maxSide,
                                 int* width, int* height, int* type) {
     GlmImageInfo info;
     const unsigned format = __glmCheckImageData(data, size, maxSide, &info);
     if (format == 0) return nullptr;
 
+    // Blocks DevIL allocated before (with its own posix_memalign) are freed
+    // through devilFree as well, which suits them.
+    ilSetMemory(devilAlloc, devilFree);
     ilInit();
     ilEnable(IL_ORIGIN_SET);
     ilOriginFunc(IL_ORIGIN_LOWER_LEFT);
@@ -438,10 +488,17 @@ unsigned char* __glmDecodeDevIL(const unsigned char* data, size_t size, bool alp
     while (ilGetError() != IL_NO_ERROR) {
     }
 
-    if (!ilLoadL(format, data, static_cast<ILuint>(size))) {
+    loadBlocks.clear();
+    trackingLoad = true;
+    const bool loaded = ilLoadL(format, data, static_cast<ILuint>(size));
+    trackingLoad = false;
+    if (!loaded) {
         ilDeleteImages(1, &image);
+        for (const void* block : loadBlocks) baseFree(const_cast<void*>(block));
+        loadBlocks.clear();
         return nullptr;
     }
+    loadBlocks.clear();
     // The header read here and the one DevIL read must agree on what was decoded.
     const ILint w = ilGetInteger(IL_IMAGE_WIDTH);
     const ILint h = ilGetInteger(IL_IMAGE_HEIGHT);
