@@ -200,8 +200,9 @@ void glmWriteOBJ(GlmModel* model, const char* filename, int mode);
  * PPM ("P6") that DevIL does not take is read by the built-in reader.
  *
  * Size bound: width and height at most GLM_MAX_IMAGE_SIDE and the GL's
- * largest texture size, at most GLM_MAX_IMAGE_PIXELS pixels (so at most 64 MB
- * of RGBA pixels per decoded image), files at most GLM_MAX_IMAGE_FILE_BYTES. */
+ * largest texture size, at most GLM_MAX_IMAGE_PIXELS pixels (half as many for
+ * 16-bit PNGs), so at most 64 MB of RGBA pixels per decoded image however
+ * small the file; files at most GLM_MAX_IMAGE_FILE_BYTES. */
 constexpr int GLM_MAX_IMAGE_SIDE = 16384;
 constexpr uint64_t GLM_MAX_IMAGE_PIXELS = 4096u * 4096u;
 constexpr uint64_t GLM_MAX_IMAGE_FILE_BYTES = 128u << 20;

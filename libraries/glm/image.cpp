@@ -46,8 +46,10 @@ struct Verdict {
         return 0;
     }
     // Records the format and sizes; false (with the problem) for sizes
-    // outside the bounds.
-    bool size(const char* format, int64_t width, int64_t height, int maxSide) const {
+    // outside the bounds. Images whose samples DevIL holds as 16 bits count
+    // twice against the pixel bound, since DevIL's copy is twice as large.
+    bool size(const char* format, int64_t width, int64_t height, int maxSide,
+              uint64_t weight = 1) const {
         info->format = format;
         const char* problem = nullptr;
         if (width <= 0 || height <= 0) {
@@ -57,7 +59,8 @@ struct Verdict {
         } else {
             info->width = static_cast<int>(width);
             info->height = static_cast<int>(height);
-            if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > GLM_MAX_IMAGE_PIXELS)
+            if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * weight >
+                GLM_MAX_IMAGE_PIXELS)
                 problem = "more pixels than the library loads";
         }
         info->problem = problem;
@@ -79,8 +82,8 @@ unsigned checkPng(const unsigned char* d, size_t size, int maxSide, const Verdic
         v.info->format = "PNG";
         return v.refuse("width or height is not positive");
     }
-    if (!v.size("PNG", width, height, maxSide)) return 0;
     const unsigned depth = d[24];
+    if (!v.size("PNG", width, height, maxSide, depth == 16 ? 2 : 1)) return 0;
     const unsigned colour = d[25];
     bool depthOk = false;
     switch (colour) {
