@@ -343,7 +343,7 @@ TEST(GlmInfoTest, RefusedAndMissingTexturesAreNamedWithTheReason) {
     const ChildResult run = runProgram({GLM_INFO_EXECUTABLE, "m.obj"}, dir.path());
     ASSERT_TRUE(run.exited) << "signal " << run.signal << "\n" << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("texture wraps.ppm: refused: PNM: wider or higher than the largest texture\n"),
+    EXPECT_NE(run.out.find("texture wraps.ppm: refused: PNM 65536 x 21846: wider or higher than the largest texture\n"),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find(std::string("texture gone.png: refused: ") + std::strerror(ENOENT) + "\n"),

@@ -28,6 +28,9 @@ int main(int argc, char** argv) {
         GlmImageInfo info;
         if (glmCheckImage((dir + name).c_str(), &info))
             std::printf("texture %s: %s %d x %d\n", name, info.format, info.width, info.height);
+        else if (info.width > 0)
+            std::printf("texture %s: refused: %s %d x %d: %s\n", name, info.format, info.width,
+                        info.height, info.problem);
         else if (info.format != nullptr)
             std::printf("texture %s: refused: %s: %s\n", name, info.format, info.problem);
         else

@@ -210,8 +210,8 @@ constexpr uint64_t GLM_MAX_IMAGE_FILE_BYTES = 128u << 20;
 /* What the header check makes of an image file. */
 typedef struct GlmImageInfo {
     const char* format;   /* "PNG", "JPEG", "BMP", "TGA" or "PNM"; null when not recognised */
-    int width;            /* pixels; 0 when unknown */
-    int height;           /* pixels; 0 when unknown */
+    int width;            /* pixels as the header announces them; 0 when unknown */
+    int height;           /* pixels as the header announces them; 0 when unknown */
     const char* problem;  /* why the file is refused (static text), or null when it passes */
 } GlmImageInfo;
 

@@ -54,13 +54,14 @@ struct Verdict {
         const char* problem = nullptr;
         if (width <= 0 || height <= 0) {
             problem = "width or height is not positive";
-        } else if (width > maxSide || height > maxSide) {
-            problem = "wider or higher than the largest texture";
         } else {
-            info->width = static_cast<int>(width);
-            info->height = static_cast<int>(height);
-            if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * weight >
-                GLM_MAX_IMAGE_PIXELS)
+            // Announced sizes are kept for the report even when refused.
+            info->width = static_cast<int>(width < INT_MAX ? width : INT_MAX);
+            info->height = static_cast<int>(height < INT_MAX ? height : INT_MAX);
+            if (width > maxSide || height > maxSide)
+                problem = "wider or higher than the largest texture";
+            else if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * weight >
+                     GLM_MAX_IMAGE_PIXELS)
                 problem = "more pixels than the library loads";
         }
         info->problem = problem;
