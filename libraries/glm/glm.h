@@ -193,11 +193,15 @@ void glmWriteOBJ(GlmModel* model, const char* filename, int mode);
  * Accepted formats, recognised by their contents whatever the file name:
  * PNG (every standard colour type and depth; an indexed image needs a palette
  * entry for every index), JPEG (baseline or progressive Huffman, 8-bit, 1 or 3
- * components), BMP (Windows header, bottom-up, uncompressed, 1/4/8/24/32 bits,
- * full palette), TGA (uncompressed colour-mapped, true-colour or grey) and PNM
- * (P1 to P6, maximum value up to 255); an uncompressed file must hold every
- * pixel its header announces. Everything else is refused, except that a binary
- * PPM ("P6") that DevIL does not take is read by the built-in reader.
+ * components, at most 100 scans), BMP (Windows header, bottom-up,
+ * uncompressed, 1/4/8/24/32 bits, full palette), TGA (uncompressed
+ * colour-mapped, true-colour or grey) and PNM (P1 to P6, maximum value up to
+ * 255, the plain header layout: magic alone on its line, numbers separated by
+ * single spaces, comments on lines of their own); an uncompressed file must
+ * hold every pixel its header announces. Everything else is refused, except
+ * that a binary PPM ("P6") that DevIL does not take (a maximum value of 0 or
+ * above 255, another header layout) is read by the built-in reader, within
+ * the same size bound.
  *
  * Size bound: width and height at most GLM_MAX_IMAGE_SIDE and the GL's
  * largest texture size, at most GLM_MAX_IMAGE_PIXELS pixels (half as many for
