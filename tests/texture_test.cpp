@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 #include <IL/il.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,8 +20,10 @@
 
 #include "libraries/glm/glm.h"
 #include "libraries/glm/glm_internal.h"
+#include "support/hostile_images.h"
 #include "support/test_support.h"
 
+using testing_support::HostileImage;
 using testing_support::TempDir;
 using testing_support::ensureGlContext;
 
@@ -399,6 +402,52 @@ TEST_F(TextureTest, DirectoryIsRefusedWithWarning) {
     EXPECT_EQ(loaded.id, 0u);
     EXPECT_EQ(loaded.err, failureWarning(dir.path()));
 }
+
+TEST_F(TextureTest, FifoAndDeviceAreRefusedWithoutBlocking) {
+    const std::string fifo = dir.file("fifo.png");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A device that never ends; it is opened and looked at, never read.
+    const std::string device = dir.file("zero.ppm");
+    ASSERT_EQ(symlink("/dev/zero", device.c_str()), 0);
+    for (const std::string& path : {fifo, device}) {
+        SCOPED_TRACE(path);
+        const Loaded loaded = load(path);
+        EXPECT_EQ(loaded.id, 0u);
+        EXPECT_EQ(loaded.err, failureWarning(path));
+    }
+}
+
+TEST_F(TextureTest, FormatComesFromTheBytesNotTheName) {
+    const std::string jpeg = dir.file("photo.jpg");
+    saveWithDevIL(jpeg, 5, 3, 3, dropAlpha(rgbaPixels(5, 3)));
+    const std::string named = dir.file("photo.png");
+    ASSERT_EQ(std::rename(jpeg.c_str(), named.c_str()), 0);
+    const Loaded loaded = load(named);
+    ASSERT_NE(loaded.id, 0u) << loaded.err;
+    EXPECT_EQ(loaded.err, "");
+    EXPECT_EQ(levelParameter(0, GL_TEXTURE_WIDTH), 5);
+    EXPECT_EQ(levelParameter(0, GL_TEXTURE_HEIGHT), 3);
+    glDeleteTextures(1, &loaded.id);
+}
+
+// Each hostile file (tests/support/hostile_images.h): the warning, id 0 and no
+// texture name, with or without alpha requested.
+class HostileTextureTest : public TextureTest, public ::testing::WithParamInterface<HostileImage> {};
+
+TEST_P(HostileTextureTest, WarnsAndGivesZeroWithoutTextureName) {
+    const std::string path = testing_support::hostileImagePath(GetParam());
+    for (bool alpha : {true, false}) {
+        const GLuint before = probeTextureName();
+        const Loaded loaded = load(path, alpha, true, true, /*mipmaps=*/true);
+        EXPECT_EQ(loaded.id, 0u);
+        EXPECT_EQ(loaded.err, failureWarning(path));
+        EXPECT_EQ(probeTextureName(), before + 1) << "a failed load generated a texture name";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, HostileTextureTest, ::testing::ValuesIn(testing_support::hostileImages()),
+    testing_support::hostileImageTestName);
 
 // ---- the PPM parser on memory ----
 

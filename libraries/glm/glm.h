@@ -31,9 +31,10 @@
  * and stops the program with an assertion diagnostic.
  *
  * The records, the reader, normals, transforms and the writer need no GL
- * context, except that reading a material library that names textures creates
- * GL textures, and glmDelete deletes them. Texture loading and drawing need a
- * current GL context. Everything runs on the thread that owns that context.
+ * context: a material library that names textures creates GL textures when a
+ * context is current, and otherwise leaves them unloaded (id 0) with one
+ * warning per process. Drawing needs a current GL context. Everything runs on
+ * the thread that owns that context.
  */
 #ifndef GLM_GLM_H
 #define GLM_GLM_H
@@ -198,16 +199,56 @@ unsigned int glmList(GlmModel* model, int mode);
  * opacity or texture), or to something other than a regular file. */
 void glmWriteOBJ(GlmModel* model, const char* filename, int mode);
 
-/* Loads an image through DevIL, or the built-in binary PPM reader when DevIL
- * refuses it, into a new GL texture and returns its name; 0 with a warning
- * when the file cannot be loaded. The texture-coordinate extents are written
- * to texcoordwidth and texcoordheight. Needs a current GL context. */
+/* Images. A texture file is read whole into memory (only regular files: a
+ * FIFO or a device is refused without blocking), its header is checked, and
+ * DevIL decodes those same bytes; DevIL never sees a file whose header was not
+ * checked.
+ *
+ * Accepted formats, recognised by their contents whatever the file name:
+ * PNG (every standard colour type and depth; an indexed image needs a palette
+ * entry for every index), JPEG (baseline or progressive Huffman, 8-bit, 1 or 3
+ * components, at most 100 scans), BMP (Windows header, bottom-up,
+ * uncompressed, 1/4/8/24/32 bits, full palette), TGA (uncompressed
+ * colour-mapped, true-colour or grey) and PNM (P1 to P6, maximum value up to
+ * 255, the plain header layout: magic alone on its line, numbers separated by
+ * single spaces, comments on lines of their own); an uncompressed file must
+ * hold every pixel its header announces. Everything else is refused, except
+ * that a binary PPM ("P6") that DevIL does not take (a maximum value of 0 or
+ * above 255, another header layout) is read by the built-in reader, within
+ * the same size bound.
+ *
+ * Size bound: width and height at most GLM_MAX_IMAGE_SIDE and the GL's
+ * largest texture size, at most GLM_MAX_IMAGE_PIXELS pixels (half as many for
+ * 16-bit PNGs), so at most 64 MB of RGBA pixels per decoded image however
+ * small the file; files at most GLM_MAX_IMAGE_FILE_BYTES. */
+constexpr int GLM_MAX_IMAGE_SIDE = 16384;
+constexpr uint64_t GLM_MAX_IMAGE_PIXELS = 4096u * 4096u;
+constexpr uint64_t GLM_MAX_IMAGE_FILE_BYTES = 128u << 20;
+
+/* What the header check makes of an image file. */
+typedef struct GlmImageInfo {
+    const char* format;   /* "PNG", "JPEG", "BMP", "TGA" or "PNM"; null when not recognised */
+    int width;            /* pixels as the header announces them; 0 when unknown */
+    int height;           /* pixels as the header announces them; 0 when unknown */
+    const char* problem;  /* why the file is refused (static text), or null when it passes */
+} GlmImageInfo;
+
+/* Reads an image file's header (no GL, no DevIL) and describes it in *info;
+ * true when glmLoadTexture would hand it to DevIL. */
+bool glmCheckImage(const char* filename, GlmImageInfo* info);
+
+/* Loads an image (see Images above) into a new GL texture and returns its
+ * name; 0 with the warning "glmLoadTexture() failed: Unable to load texture
+ * from <file>!" when the file cannot be loaded. The texture-coordinate extents
+ * are written to texcoordwidth and texcoordheight. Without a current GL
+ * context nothing is read or uploaded: it returns 0, warning once per process. */
 unsigned int glmLoadTexture(const char* filename, bool alpha, bool repeat, bool filtering,
                             bool mipmaps, float* texcoordwidth, float* texcoordheight);
 
-/* Loads an image through DevIL with its origin at the lower left as 8-bit RGBA
- * (alpha) or RGB; returns a malloc'd pixel buffer, or null when DevIL cannot
- * load it. The GL pixel type goes to *type. */
+/* Loads an image that passes the header check through DevIL, with its origin
+ * at the lower left, as 8-bit RGBA (alpha) or RGB; returns a malloc'd pixel
+ * buffer, or null when the check or DevIL refuses it. The GL pixel type goes
+ * to *type. Needs no GL context. */
 unsigned char* glmReadDevIL(const char* filename, bool alpha, int* width, int* height, int* type);
 
 #endif /* GLM_GLM_H */

@@ -93,9 +93,32 @@ extern unsigned int _glmTextureTarget;
 
 /* Parses a binary PPM ("P6") image held in memory. Returns a malloc'd buffer
  * of width * height RGB pixels in file row order, or null when the header is
- * not a P6 header, a size is zero, negative or too large, or the data is
- * shorter than the header announces. */
+ * not a P6 header, a size is zero, negative or beyond the image bounds of
+ * glm.h, or the data is shorter than the header announces. */
 unsigned char* __glmParsePPM(const unsigned char* data, size_t size, int* width, int* height);
+
+/* Reads a regular file of at most GLM_MAX_IMAGE_FILE_BYTES whole, without
+ * blocking on a FIFO or device. Returns a malloc'd buffer, or null with a
+ * static text in *problem; *openFailed tells that the file could not be
+ * opened (the text is then the system's). */
+unsigned char* __glmReadImageFile(const char* filename, size_t* size, const char** problem,
+                                  bool* openFailed);
+
+/* Checks an image header held in memory, with sides up to maxSide; returns
+ * the DevIL type to decode it as, or 0 when it is refused (*info says why). */
+unsigned __glmCheckImageData(const unsigned char* data, size_t size, int maxSide,
+                             GlmImageInfo* info);
+
+/* Decodes image bytes that pass the check through DevIL (origin at the lower
+ * left, 8-bit RGBA or RGB); null when the check or DevIL refuses them. */
+unsigned char* __glmDecodeDevIL(const unsigned char* data, size_t size, bool alpha, int maxSide,
+                                int* width, int* height, int* type);
+
+/* Image bytes to pixels, everything glmLoadTexture does but the upload: DevIL
+ * on checked bytes, then the built-in binary PPM reader. A malloc'd buffer of
+ * width * height pixels of *type (GL_RGB or GL_RGBA), or null. */
+unsigned char* __glmDecodeImage(const unsigned char* data, size_t size, bool alpha, int maxSide,
+                                int* width, int* height, int* type);
 
 /* Hooks for tests and fuzzers. */
 
@@ -111,6 +134,12 @@ typedef unsigned int (*GlmTextureLoader)(const char* filename, bool alpha, bool 
                                          float* texcoordheight);
 void __glmSetTextureLoader(GlmTextureLoader loader);
 GlmTextureLoader __glmTextureLoader(void);
+
+/* Allocator behind DevIL's (blocks aligned to 16 bytes); the image fuzzer
+ * puts a guard page behind every block. Null restores posix_memalign/free. */
+typedef void* (*GlmAllocHook)(size_t size);
+typedef void (*GlmFreeHook)(void* block);
+void __glmSetDevILMemory(GlmAllocHook alloc, GlmFreeHook release);
 
 /* Files of at least this many bytes are read in two halves on two threads
  * (default 4 MB); tests lower it to cover the split on small files and raise

@@ -1,15 +1,14 @@
-// Texture loading: DevIL first, then the built-in binary PPM reader.
+// Texture loading: checked image bytes through DevIL, then the built-in binary
+// PPM reader, then the upload (image.cpp reads and checks the files).
 //
 // Orientation. DevIL is asked for its origin at the lower left, so an image it
 // loads arrives bottom row first: for a PPM file that DevIL reads itself, the
 // last row of the file lands at t = 0. The built-in PPM reader hands the rows
 // over in file order, so there the first row of the file lands at t = 0. The
-// built-in reader only sees headers that DevIL refuses (a maximum value of 0,
-// for instance) or files whose name DevIL does not recognise.
+// built-in reader only sees P6 headers that the check or DevIL refuses (a
+// maximum value of 0 or above 255, for instance).
 #include <GL/gl.h>
 #include <GL/glu.h>
-#include <IL/il.h>
-#include <sys/stat.h>
 
 #include <climits>
 #include <cstdint>
@@ -25,6 +24,9 @@ namespace {
 
 // The first call still has to settle the texture target.
 bool glm_do_init = true;
+
+// Loading without a GL context is reported once, not once per texture.
+bool warnedNoContext = false;
 
 // Header lines were historically read through a 70-character buffer. A value
 // line longer than that would have been cut through the middle of a number,
@@ -83,34 +85,6 @@ int scanValues(const unsigned char* line, size_t length, int wanted, long long* 
     return count;
 }
 
-// Reads a whole regular file into memory. Anything else (a directory, a
-// device, a pipe) cannot be a texture and could make us wait for ever.
-unsigned char* readWholeFile(const char* filename, size_t* size) {
-    FILE* file = std::fopen(filename, "rb");
-    if (file == nullptr) {
-        std::perror(filename);
-        return nullptr;
-    }
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
-        static_cast<uintmax_t>(info.st_size) >= SIZE_MAX) {
-        std::fclose(file);
-        return nullptr;
-    }
-    const size_t length = static_cast<size_t>(info.st_size);
-    unsigned char* data = static_cast<unsigned char*>(std::malloc(length + 1));
-    if (data == nullptr) {
-        std::fclose(file);
-        return nullptr;
-    }
-    const size_t got = std::fread(data, 1, length, file);
-    std::fclose(file);
-    // A file that shrank under us gives what it still holds; the parser then
-    // judges whether that is a whole image.
-    *size = got;
-    return data;
-}
-
 }  // namespace
 
 unsigned char* __glmParsePPM(const unsigned char* data, size_t size, int* width, int* height) {
@@ -134,11 +108,13 @@ unsigned char* __glmParsePPM(const unsigned char* data, size_t size, int* width,
         known += got;
     }
     // The maximum value is not used: every sample is one byte, whatever it says.
-    if (values[0] <= 0 || values[1] <= 0) return nullptr;
+    if (values[0] <= 0 || values[1] <= 0 || values[0] > GLM_MAX_IMAGE_SIDE ||
+        values[1] > GLM_MAX_IMAGE_SIDE ||
+        static_cast<uint64_t>(values[0]) * static_cast<uint64_t>(values[1]) > GLM_MAX_IMAGE_PIXELS)
+        return nullptr;
 
     const size_t w = static_cast<size_t>(values[0]);
     const size_t h = static_cast<size_t>(values[1]);
-    if (w > SIZE_MAX / 3 / h) return nullptr;
     const size_t bytes = w * h * 3;
     if (size - pos < bytes) return nullptr;
 
@@ -152,51 +128,14 @@ unsigned char* __glmParsePPM(const unsigned char* data, size_t size, int* width,
 
 unsigned char* glmReadDevIL(const char* filename, bool alpha, int* width, int* height,
                             int* type) {
-    ilInit();
-    ilEnable(IL_ORIGIN_SET);
-    ilOriginFunc(IL_ORIGIN_LOWER_LEFT);
-
-    ILuint image = 0;
-    ilGenImages(1, &image);
-    ilBindImage(image);
-
-    // DevIL keeps the error of an earlier failed load, even across ilInit; left
-    // there it would make the check after the copy refuse every later image.
-    while (ilGetError() != IL_NO_ERROR) {
-    }
-
-    if (!ilLoadImage(filename)) {
-        ilDeleteImages(1, &image);
-        return nullptr;
-    }
-
-    const ILint w = ilGetInteger(IL_IMAGE_WIDTH);
-    const ILint h = ilGetInteger(IL_IMAGE_HEIGHT);
-    const int format = alpha ? GL_RGBA : GL_RGB;
-    const size_t bytesPerPixel = alpha ? 4 : 3;
-    if (w <= 0 || h <= 0 ||
-        static_cast<size_t>(w) > SIZE_MAX / bytesPerPixel / static_cast<size_t>(h)) {
-        ilDeleteImages(1, &image);
-        return nullptr;
-    }
-    unsigned char* pixels = static_cast<unsigned char*>(
-        std::malloc(static_cast<size_t>(w) * static_cast<size_t>(h) * bytesPerPixel));
-    if (pixels == nullptr) {
-        ilDeleteImages(1, &image);
-        return nullptr;
-    }
-    // IL_RGB and IL_RGBA have the values of GL_RGB and GL_RGBA.
-    ilCopyPixels(0, 0, 0, static_cast<ILuint>(w), static_cast<ILuint>(h), 1,
-                 static_cast<ILenum>(format), IL_UNSIGNED_BYTE, pixels);
-    ilDeleteImages(1, &image);
-
-    if (ilGetError() != IL_NO_ERROR) {
-        std::free(pixels);
-        return nullptr;
-    }
-    *width = w;
-    *height = h;
-    *type = format;
+    size_t size = 0;
+    const char* problem = nullptr;
+    bool openFailed = false;
+    unsigned char* data = __glmReadImageFile(filename, &size, &problem, &openFailed);
+    if (data == nullptr) return nullptr;
+    unsigned char* pixels =
+        __glmDecodeDevIL(data, size, alpha, GLM_MAX_IMAGE_SIDE, width, height, type);
+    std::free(data);
     return pixels;
 }
 
@@ -210,22 +149,35 @@ unsigned int glmLoadTexture(const char* filename, bool alpha, bool repeat, bool 
     if (texcoordwidth != nullptr) *texcoordwidth = 1.0f;
     if (texcoordheight != nullptr) *texcoordheight = 1.0f;
 
+    // Without a context GL calls do nothing and glGetString gives null, which
+    // GLU's mipmap builder would dereference.
+    if (glGetString(GL_VERSION) == nullptr) {
+        if (!warnedNoContext) {
+            warnedNoContext = true;
+            __glmWarning("glmLoadTexture(): no current GL context, textures are not loaded");
+        }
+        return 0;
+    }
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    const int maxSide = largest > 0 && largest < GLM_MAX_IMAGE_SIDE ? largest : GLM_MAX_IMAGE_SIDE;
+
+    size_t size = 0;
+    const char* problem = nullptr;
+    bool openFailed = false;
+    unsigned char* file = __glmReadImageFile(filename, &size, &problem, &openFailed);
+    if (openFailed) std::fprintf(stderr, "%s: %s\n", filename, problem);
     int width = 0;
     int height = 0;
     int type = 0;
-    unsigned char* pixels = glmReadDevIL(filename, alpha, &width, &height, &type);
+    unsigned char* pixels = nullptr;
+    if (file != nullptr) {
+        pixels = __glmDecodeImage(file, size, alpha, maxSide, &width, &height, &type);
+        std::free(file);
+    }
     if (pixels == nullptr) {
-        size_t size = 0;
-        unsigned char* file = readWholeFile(filename, &size);
-        if (file != nullptr) {
-            pixels = __glmParsePPM(file, size, &width, &height);
-            std::free(file);
-        }
-        if (pixels == nullptr) {
-            __glmWarning("glmLoadTexture() failed: Unable to load texture from %s!", filename);
-            return 0;
-        }
-        type = GL_RGB;
+        __glmWarning("glmLoadTexture() failed: Unable to load texture from %s!", filename);
+        return 0;
     }
 
     size_t bytesPerPixel = 0;

@@ -1,0 +1,354 @@
+// Image files without a GL context: the header checks, refusing hostile files
+// and what is not a regular file, decoding the accepted formats to pixels,
+// loading a model's textures with no context current, and glm_info. This
+// program never creates a GL context; texture_test loads the same hostile
+// files into a real one.
+#include <GL/gl.h>
+#include <IL/il.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "libraries/glm/glm.h"
+#include "libraries/glm/glm_internal.h"
+#include "support/hostile_images.h"
+#include "support/test_support.h"
+
+using testing_support::ChildResult;
+using testing_support::HostileImage;
+using testing_support::runInChild;
+using testing_support::runProgram;
+using testing_support::TempDir;
+
+namespace {
+
+using Bytes = std::string;
+
+void put16le(Bytes& b, uint32_t v) {
+    b += static_cast<char>(v & 0xFF);
+    b += static_cast<char>(v >> 8 & 0xFF);
+}
+void put32le(Bytes& b, uint32_t v) {
+    put16le(b, v & 0xFFFF);
+    put16le(b, v >> 16);
+}
+void put32be(Bytes& b, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) b += static_cast<char>(v >> shift & 0xFF);
+}
+
+// The test picture: 3 x 2 pixels, all different, as RGB rows from the top.
+const unsigned char kTop[3][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+const unsigned char kBottom[3][3] = {{255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
+
+// What DevIL delivers for it: the bottom row first.
+std::vector<unsigned char> pictureBottomRowFirst() {
+    std::vector<unsigned char> rows;
+    for (const auto* row : {kBottom, kTop})
+        for (int x = 0; x < 3; ++x) rows.insert(rows.end(), row[x], row[x] + 3);
+    return rows;
+}
+
+Bytes ppm() {
+    Bytes b = "P6\n3 2\n255\n";
+    for (const auto* row : {kTop, kBottom})
+        for (int x = 0; x < 3; ++x) b.append(reinterpret_cast<const char*>(row[x]), 3);
+    return b;
+}
+
+Bytes plainPpm() {
+    Bytes b = "P3\n3 2\n255\n";
+    for (const auto* row : {kTop, kBottom}) {
+        for (int x = 0; x < 3; ++x)
+            for (int c = 0; c < 3; ++c) b += std::to_string(row[x][c]) + (c < 2 || x < 2 ? " " : "");
+        b += "\n";
+    }
+    return b;
+}
+
+// Bottom-up, BGR, rows padded to 4 bytes.
+Bytes bmp() {
+    Bytes pixels;
+    for (const auto* row : {kBottom, kTop}) {
+        for (int x = 0; x < 3; ++x)
+            for (int c = 2; c >= 0; --c) pixels += static_cast<char>(row[x][c]);
+        pixels += Bytes(3, '\0');
+    }
+    Bytes b = "BM";
+    put32le(b, 54 + static_cast<uint32_t>(pixels.size()));
+    put32le(b, 0);
+    put32le(b, 54);
+    put32le(b, 40);
+    put32le(b, 3);
+    put32le(b, 2);
+    put16le(b, 1);
+    put16le(b, 24);
+    for (int i = 0; i < 6; ++i) put32le(b, 0);
+    return b + pixels;
+}
+
+// Uncompressed true colour with the origin at the lower left, BGR.
+Bytes tga() {
+    Bytes b("\0\0\2\0\0\0\0\0\0\0\0\0", 12);
+    put16le(b, 3);
+    put16le(b, 2);
+    b += static_cast<char>(24);
+    b += '\0';
+    for (const auto* row : {kBottom, kTop})
+        for (int x = 0; x < 3; ++x)
+            for (int c = 2; c >= 0; --c) b += static_cast<char>(row[x][c]);
+    return b;
+}
+
+// A file written by DevIL itself (PNG is lossless, JPEG is not).
+Bytes savedByDevIL(const std::string& path) {
+    ilInit();
+    ilEnable(IL_FILE_OVERWRITE);
+    ILuint image = 0;
+    ilGenImages(1, &image);
+    ilBindImage(image);
+    std::vector<unsigned char> rows = pictureBottomRowFirst();
+    const bool made = ilTexImage(3, 2, 1, 3, IL_RGB, IL_UNSIGNED_BYTE, rows.data()) &&
+                      ilSaveImage(path.c_str());
+    ilDeleteImages(1, &image);
+    return made ? testing_support::readFile(path) : Bytes();
+}
+
+// A PNG made of its signature and a header chunk alone: enough for the size
+// checks, which come before the walk over the chunks.
+Bytes pngHeaderOnly(uint32_t width, uint32_t height) {
+    Bytes b = "\x89PNG\r\n\x1a\n";
+    put32be(b, 13);
+    b += "IHDR";
+    put32be(b, width);
+    put32be(b, height);
+    b += Bytes("\x08\x06\0\0\0", 5);
+    put32be(b, 0);  // CRC, not read by the check
+    return b;
+}
+
+GlmImageInfo check(const Bytes& bytes, int maxSide = GLM_MAX_IMAGE_SIDE) {
+    GlmImageInfo info;
+    __glmCheckImageData(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), maxSide,
+                        &info);
+    return info;
+}
+
+std::string problemOf(const GlmImageInfo& info) { return info.problem != nullptr ? info.problem : ""; }
+
+// ---- hostile files ----
+
+class HostileImageTest : public ::testing::TestWithParam<HostileImage> {};
+
+TEST_P(HostileImageTest, RefusedByTheCheckAndDecodedByNothing) {
+    const HostileImage& image = GetParam();
+    const std::string path = testing_support::hostileImagePath(image);
+    GlmImageInfo info;
+    EXPECT_FALSE(glmCheckImage(path.c_str(), &info));
+    EXPECT_STREQ(info.format, image.format);
+    EXPECT_STREQ(info.problem, image.problem);
+
+    // Everything glmLoadTexture does but the upload, in a child, so that a
+    // crash, a sanitizer report or a hang shows as that child's end.
+    const ChildResult child = runInChild(
+        [&] {
+            int width = 0, height = 0, type = 0;
+            if (glmReadDevIL(path.c_str(), true, &width, &height, &type) != nullptr) std::exit(3);
+            size_t size = 0;
+            const char* problem = nullptr;
+            bool openFailed = false;
+            unsigned char* data = __glmReadImageFile(path.c_str(), &size, &problem, &openFailed);
+            if (data == nullptr) std::exit(4);
+            for (bool alpha : {false, true}) {
+                if (__glmDecodeImage(data, size, alpha, GLM_MAX_IMAGE_SIDE, &width, &height, &type) !=
+                    nullptr)
+                    std::exit(5);
+            }
+            std::free(data);
+        },
+        30);
+    EXPECT_FALSE(child.timedOut);
+    EXPECT_TRUE(child.exited) << "signal " << child.signal << "\n" << child.err;
+    EXPECT_EQ(child.status, 0) << child.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, HostileImageTest, ::testing::ValuesIn(testing_support::hostileImages()),
+    testing_support::hostileImageTestName);
+
+TEST(NonRegularFileTest, FifoDeviceAndDirectoryAreRefusedWithoutBlocking) {
+    TempDir dir;
+    const std::string fifo = dir.file("fifo.png");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A device that never ends; it is opened and looked at, never read.
+    const std::string device = dir.file("zero.ppm");
+    ASSERT_EQ(symlink("/dev/zero", device.c_str()), 0);
+
+    for (const std::string& path : {fifo, device, dir.path()}) {
+        SCOPED_TRACE(path);
+        const ChildResult child = runInChild(
+            [&] {
+                GlmImageInfo info;
+                if (glmCheckImage(path.c_str(), &info)) std::exit(3);
+                if (std::strcmp(info.problem, "not a regular file") != 0) std::exit(4);
+                int width = 0, height = 0, type = 0;
+                if (glmReadDevIL(path.c_str(), false, &width, &height, &type) != nullptr) std::exit(5);
+            },
+            20);
+        EXPECT_FALSE(child.timedOut);
+        EXPECT_TRUE(child.exited && child.status == 0) << child.status << " " << child.err;
+    }
+}
+
+TEST(ImageFileTest, MissingFileGivesTheSystemError) {
+    GlmImageInfo info;
+    EXPECT_FALSE(glmCheckImage("/nonexistent-directory/texture.png", &info));
+    EXPECT_EQ(info.format, nullptr);
+    EXPECT_STREQ(info.problem, std::strerror(ENOENT));
+}
+
+// ---- bounds ----
+
+TEST(ImageBoundsTest, SidesAndPixelCountAreInclusiveBounds) {
+    // A header-only PNG that passes the size checks fails later, at its chunks.
+    const std::string passesSizes = "PNG cut short before its end chunk";
+    EXPECT_EQ(problemOf(check(pngHeaderOnly(4096, 4096))), passesSizes);
+    EXPECT_EQ(problemOf(check(pngHeaderOnly(16384, 1024))), passesSizes);
+    EXPECT_EQ(problemOf(check(pngHeaderOnly(4097, 4096))), "more pixels than the library loads");
+    EXPECT_EQ(problemOf(check(pngHeaderOnly(16385, 1))), "wider or higher than the largest texture");
+    EXPECT_EQ(problemOf(check(pngHeaderOnly(0, 1))), "width or height is not positive");
+    EXPECT_EQ(problemOf(check(pngHeaderOnly(0x80000000u, 1))), "width or height is not positive");
+    // The caller's side bound (the GL's largest texture) counts as well.
+    EXPECT_EQ(problemOf(check(pngHeaderOnly(64, 64), 64)), passesSizes);
+    EXPECT_EQ(problemOf(check(pngHeaderOnly(65, 64), 64)), "wider or higher than the largest texture");
+    EXPECT_EQ(problemOf(check(ppm(), 2)), "wider or higher than the largest texture");
+}
+
+TEST(ImageBoundsTest, BuiltInPpmReaderKeepsThePixelBound) {
+    // Maximum value 0 keeps this header from DevIL; the built-in reader must
+    // refuse its size on its own.
+    Bytes big = "P6\n4097 4096 0\n";
+    big += Bytes(4097u * 4096u * 3u, 'x');
+    int width = 0, height = 0;
+    EXPECT_EQ(__glmParsePPM(reinterpret_cast<const unsigned char*>(big.data()), big.size(), &width,
+                            &height),
+              nullptr);
+}
+
+// ---- accepted formats ----
+
+struct AcceptedCase {
+    const char* name;
+    const char* file;
+    Bytes (*make)(const std::string& path);
+    const char* format;
+    bool lossless;
+};
+
+void PrintTo(const AcceptedCase& c, std::ostream* os) { *os << c.name; }
+
+class AcceptedImageTest : public ::testing::TestWithParam<AcceptedCase> {};
+
+TEST_P(AcceptedImageTest, CheckedAndDecodedBottomRowFirst) {
+    const AcceptedCase& c = GetParam();
+    TempDir dir;
+    const std::string path = dir.file(c.file);
+    const Bytes bytes = c.make(path);
+    ASSERT_FALSE(bytes.empty());
+    dir.write(c.file, bytes);
+
+    GlmImageInfo info;
+    ASSERT_TRUE(glmCheckImage(path.c_str(), &info)) << problemOf(info);
+    EXPECT_STREQ(info.format, c.format);
+    EXPECT_EQ(info.width, 3);
+    EXPECT_EQ(info.height, 2);
+
+    int width = 0, height = 0, type = 0;
+    unsigned char* pixels = glmReadDevIL(path.c_str(), false, &width, &height, &type);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(width, 3);
+    EXPECT_EQ(height, 2);
+    EXPECT_EQ(type, GL_RGB);
+    if (c.lossless) {
+        EXPECT_EQ(std::vector<unsigned char>(pixels, pixels + 18), pictureBottomRowFirst());
+    }
+    std::free(pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, AcceptedImageTest,
+    ::testing::Values(
+        AcceptedCase{"BinaryPpm", "t.ppm", [](const std::string&) { return ppm(); }, "PNM", true},
+        AcceptedCase{"PlainPpm", "t.ppm", [](const std::string&) { return plainPpm(); }, "PNM", true},
+        AcceptedCase{"Bmp", "t.bmp", [](const std::string&) { return bmp(); }, "BMP", true},
+        AcceptedCase{"Tga", "t.tga", [](const std::string&) { return tga(); }, "TGA", true},
+        AcceptedCase{"Png", "t.png", savedByDevIL, "PNG", true},
+        AcceptedCase{"Jpeg", "t.jpg", savedByDevIL, "JPEG", false},
+        // The format comes from the bytes: a BMP named .png is a BMP.
+        AcceptedCase{"BmpNamedPng", "bmp.png", [](const std::string&) { return bmp(); }, "BMP", true}),
+    [](const ::testing::TestParamInfo<AcceptedCase>& info) { return std::string(info.param.name); });
+
+// ---- without a GL context ----
+
+TEST(NoContextTest, ModelTexturesStayUnloadedWithOneWarning) {
+    TempDir dir;
+    dir.write("wall.ppm", ppm());
+    ASSERT_FALSE(savedByDevIL(dir.file("floor.png")).empty());
+    dir.write("room.mtl", "newmtl wall\nmap_Kd wall.ppm\nnewmtl floor\nmap_Kd floor.png\n");
+    dir.write("room.obj",
+              "mtllib room.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl wall\nf 1 2 3\nusemtl floor\nf 1 2 3\n");
+    const std::string obj = dir.file("room.obj");
+
+    const ChildResult child = runInChild(
+        [&] {
+            GlmModel* model = glmReadOBJ(obj.c_str());
+            std::printf("textures %u ids", model->numtextures);
+            for (uint32_t i = 0; i < model->numtextures; ++i) std::printf(" %u", model->textures[i].id);
+            std::printf("\n");
+            // A second model in the same process does not warn again.
+            glmDelete(glmReadOBJ(obj.c_str()));
+            glmDelete(model);
+        },
+        30);
+    ASSERT_TRUE(child.exited) << "signal " << child.signal << "\n" << child.err;
+    EXPECT_EQ(child.status, 0) << child.err;
+    EXPECT_NE(child.out.find("textures 2 ids 0 0\n"), std::string::npos) << child.out;
+    EXPECT_EQ(child.err,
+              "GLM: Warning: glmLoadTexture(): no current GL context, textures are not loaded\n");
+}
+
+TEST(GlmInfoTest, ShippedSceneIsDescribedWithItsTextures) {
+    const ChildResult run = runProgram({GLM_INFO_EXECUTABLE, "assets/INDOOR_STORAGE.obj"}, PROJECT_ROOT);
+    ASSERT_TRUE(run.exited) << "signal " << run.signal << "\n" << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const char* line : {"textures 6\n", "texture concrete.ppm: PNM 256 x 256\n",
+                             "texture wood.png: PNG 512 x 512\n", "texture corrugated.png: PNG 256 x 256\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+}
+
+TEST(GlmInfoTest, RefusedAndMissingTexturesAreNamedWithTheReason) {
+    TempDir dir;
+    const std::string wraps = testing_support::readFile(
+        std::string(PROJECT_ROOT) + "/tests/fixtures/images/ppm_size_wraps_32_bits.ppm");
+    dir.write("wraps.ppm", wraps);
+    dir.write("m.mtl", "newmtl a\nmap_Kd wraps.ppm\nnewmtl b\nmap_Kd gone.png\n");
+    dir.write("m.obj", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\nusemtl b\nf 1 2 3\n");
+    const ChildResult run = runProgram({GLM_INFO_EXECUTABLE, "m.obj"}, dir.path());
+    ASSERT_TRUE(run.exited) << "signal " << run.signal << "\n" << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("texture wraps.ppm: refused: PNM 65536 x 21846: wider or higher than the largest texture\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find(std::string("texture gone.png: refused: ") + std::strerror(ENOENT) + "\n"),
+              std::string::npos)
+        << run.out;
+}
+
+}  // namespace
