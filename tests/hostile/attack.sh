@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Attacks the demo and the model library the way a hostile download would:
+# each case puts one bad file (or option) in place of a good one and runs the
+# real programs on it — the demo with its GL context, which loads and uploads
+# textures, and glm_info without one — each under a time limit and, unless the
+# programs are built with AddressSanitizer (which needs its own address space),
+# a limit on its address space.
+#
+#   bash tests/hostile/attack.sh SHADOW_DEMO GLM_INFO [--sanitized]
+#
+# Every run must end by itself with a status the programs document: 0, or 1
+# for the library's fatal errors and a failed screenshot; the demo also ends
+# a failed start-up with 255 (-1) and a usage error with 2. A signal, a hang
+# or any other status fails the case. Needs an X display (tools/with_display.sh).
+set -uo pipefail
+
+demo="$(realpath "$1")"
+info="$(realpath "$2")"
+sanitized="${3:-}"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+seconds=60
+memory_kb=$((6 * 1024 * 1024))
+
+# The GL driver keeps allocations for the life of the process; those are not
+# ours, and the demo's own are held until it ends by design.
+[ -z "$sanitized" ] || export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/attack.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+# The scene every case starts from: the test fixture's floor and box, with a
+# material library that names a texture, so that every kind of file is read.
+base="$work/base"
+mkdir -p "$base"
+cp "$root"/tests/fixtures/engine/{camera_path.txt,shadow_caster.txt,shadow_light.txt} "$base"/
+{
+  echo "mtllib scene.mtl"
+  echo "usemtl textured"
+  grep -v '^#' "$root/tests/fixtures/engine/INDOOR_STORAGE.obj"
+} >"$base/INDOOR_STORAGE.obj"
+printf 'newmtl textured\nKd 1 1 1\nmap_Kd texture.ppm\n' >"$base/scene.mtl"
+{ printf 'P6\n2 2\n255\n'; printf '\377\377\377%.0s' 1 2 3 4; } >"$base/texture.ppm"
+
+failed=0
+cases=0
+
+# run NAME ALLOWED_STATUSES COMMAND...: runs the command in the case folder.
+run() {
+  local name="$1" allowed="$2"
+  shift 2
+  cases=$((cases + 1))
+  local limit=""
+  [ -n "$sanitized" ] || limit="ulimit -v $memory_kb;"
+  local status=0
+  (cd "$dir" && eval "$limit" && exec timeout -k 5 "$seconds" "$@") >"$work/out" 2>&1 </dev/null || status=$?
+  if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+    echo "FAIL $name: no end within $seconds s"
+    failed=$((failed + 1))
+  elif ! [[ " $allowed " == *" $status "* ]]; then
+    echo "FAIL $name: status $status (allowed: $allowed)"
+    tail -n 5 "$work/out" | sed 's/^/    /'
+    failed=$((failed + 1))
+  fi
+}
+
+# A fresh copy of the base scene with `file` replaced by what the caller
+# writes there next; sets $dir.
+fresh() {
+  dir="$work/case"
+  rm -rf "$dir"
+  cp -r "$base" "$dir"
+  rm -f "$dir/$1"
+}
+
+# Both programs on the scene in $dir: the demo may also fail its start-up.
+both() {
+  run "demo: $1" "0 1 255" "$demo" --frames 2 --map-size 512
+  run "glm_info: $1" "0 1" "$info" INDOOR_STORAGE.obj
+}
+
+dir="$base"
+both "the good scene"
+
+# Files that are not regular files, wherever a file is named.
+for file in INDOOR_STORAGE.obj scene.mtl texture.ppm camera_path.txt shadow_caster.txt; do
+  fresh "$file"; mkfifo "$dir/$file"; both "$file as a FIFO"
+  fresh "$file"; ln -s /dev/zero "$dir/$file"; both "$file on /dev/zero"
+  fresh "$file"; ln -s /dev/urandom "$dir/$file"; both "$file on /dev/urandom"
+  fresh "$file"; mkdir "$dir/$file"; both "$file as a folder"
+  fresh "$file"; : >"$dir/$file"; both "$file empty"
+  fresh "$file"; head -c 3000000 /dev/zero | tr '\0' '7' >"$dir/$file"; both "$file as one 3 MB line"
+done
+
+# Encodings.
+fresh INDOOR_STORAGE.obj
+printf '\357\273\277' >"$dir/INDOOR_STORAGE.obj"; cat "$base/INDOOR_STORAGE.obj" >>"$dir/INDOOR_STORAGE.obj"
+both "OBJ with a UTF-8 byte-order mark"
+fresh INDOOR_STORAGE.obj
+printf '\377\376v\000 \0001\000\n\000' >"$dir/INDOOR_STORAGE.obj"; both "OBJ in UTF-16"
+
+# Memory that a small file could make large.
+fresh INDOOR_STORAGE.obj
+{ cat "$base/INDOOR_STORAGE.obj"; for i in $(seq 1 200000); do echo "g g$i"; done; } >"$dir/INDOOR_STORAGE.obj"
+both "200,000 groups"
+fresh INDOOR_STORAGE.obj
+{ cat "$base/INDOOR_STORAGE.obj"; printf 'f 1 2'; head -c 2000000 /dev/zero | tr '\0' '3' | sed 's/3/ 3/g'; echo; } >"$dir/INDOOR_STORAGE.obj"
+both "a face of two million corners"
+fresh INDOOR_STORAGE.obj
+{ cat "$base/INDOOR_STORAGE.obj"; echo "f 1 2 4294967296"; echo "f -2147483648 1 2"; } >"$dir/INDOOR_STORAGE.obj"
+both "indices beyond 32 bits"
+fresh scene.mtl
+{ for i in $(seq 1 50000); do echo "newmtl m$i"; echo "map_Kd t$i.ppm"; done; } >"$dir/scene.mtl"
+both "50,000 materials naming missing textures"
+
+# Every hostile OBJ and MTL of the fuzz seeds as the scene.
+for seed in "$root"/fuzz/seeds/obj/*; do
+  fresh INDOOR_STORAGE.obj; cp "$seed" "$dir/INDOOR_STORAGE.obj"; both "fuzz seed $(basename "$seed")"
+done
+
+# Every hostile image as the texture, uploaded for real by the demo.
+for image in "$root"/tests/fixtures/images/*; do
+  fresh texture.ppm; cp "$image" "$dir/texture.ppm"; both "texture $(basename "$image")"
+done
+
+# Path files.
+for contents in '1e30\n0 0 0\n0 0 1\n0 1 0\n' 'nan\n' '3\nnan nan nan\ninf 0 0\n0 0 1\n' '-5\n' '2\n1 2\n' \
+                '3\n\0\0\0\n1 2 3\n4 5 6\n'; do
+  fresh camera_path.txt; printf -- "$contents" >"$dir/camera_path.txt"; both "camera path $(printf '%q' "$contents")"
+done
+
+# Options: usage errors and failed screenshots end with their statuses.
+fresh texture.ppm; cp "$base/texture.ppm" "$dir/"
+ln -s /dev/full "$dir/full.png"
+for options in "--screenshot full.png" "--screenshot missing/shot.png" "--screenshot shot.xyz" "--screenshot /dev/full" \
+               "--map-size 1073741824" "--map-size 100" "--bias nan,1" "--bias 1e300,1" "--probe 99999,99999" \
+               "--probe -1,0" "--view everything" "--assets /dev/null" "--cull sideways" "--scene-time 1e308" \
+               "--frames 99999999999"; do
+  run "demo $options" "0 1 2" "$demo" --frames 1 --map-size 512 $options
+done
+
+echo "attack: $cases runs, $failed failed"
+[ "$failed" -eq 0 ]
