@@ -1,12 +1,9 @@
 // Drawing a model with immediate-mode GL, directly or into a display list.
 //
 // The index checks below are programming-error guards whose diagnostics name
-// the violated condition. They must fire in every build, including the
-// optimised one that defines NDEBUG, because a failed check would otherwise
-// become a read outside the model's arrays.
-#ifdef NDEBUG
-#undef NDEBUG
-#endif
+// the violated condition; the library is built with assertions on in every
+// build type, because a failed check would otherwise become a read outside
+// the model's arrays.
 #include <cassert>
 
 #include <GL/gl.h>
@@ -123,7 +120,7 @@ private:
             }
             // Texture binds are not allowed inside a glBegin/glEnd bracket.
             glEnd();
-            glBindTexture(_glmTextureTarget, name);
+            glBindTexture(GL_TEXTURE_2D, name);
             glBegin(GL_TRIANGLES);
             state_.texturePending = false;
         }
@@ -198,7 +195,7 @@ void glmDraw(GlmModel* model, int mode) {
         glDisable(GL_COLOR_MATERIAL);
     }
     if ((mode & MODE_TEXTURE) != 0) {
-        glEnable(_glmTextureTarget);
+        glEnable(GL_TEXTURE_2D);
         glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     }
 

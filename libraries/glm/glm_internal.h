@@ -88,9 +88,6 @@ void __glmAllocateFacetNormals(GlmModel* model);
  * findex; its vertex indices must lie within the vertex array. */
 void __glmFacetNormal(GlmModel* model, uint32_t i);
 
-/* Target on which textures are created, bound and enabled (GL_TEXTURE_2D). */
-extern unsigned int _glmTextureTarget;
-
 /* Parses a binary PPM ("P6") image held in memory. Returns a malloc'd buffer
  * of width * height RGB pixels in file row order, or null when the header is
  * not a P6 header, a size is zero, negative or beyond the image bounds of

@@ -1,11 +1,8 @@
 // Facet and vertex normals.
 //
 // The checks below guard reads and writes inside the model's arrays and name
-// the violated condition in their diagnostic. They must fire in every build,
-// including the optimised one that defines NDEBUG.
-#ifdef NDEBUG
-#undef NDEBUG
-#endif
+// the violated condition in their diagnostic; the library is built with
+// assertions on in every build type.
 #include <cassert>
 
 #include <cmath>

@@ -18,12 +18,7 @@
 
 #include "libraries/glm/glm_internal.h"
 
-unsigned int _glmTextureTarget = GL_TEXTURE_2D;
-
 namespace {
-
-// The first call still has to settle the texture target.
-bool glm_do_init = true;
 
 // Loading without a GL context is reported once, not once per texture.
 bool warnedNoContext = false;
@@ -141,11 +136,8 @@ unsigned char* glmReadDevIL(const char* filename, bool alpha, int* width, int* h
 
 unsigned int glmLoadTexture(const char* filename, bool alpha, bool repeat, bool filtering,
                             bool mipmaps, float* texcoordwidth, float* texcoordheight) {
-    if (glm_do_init) {
-        glm_do_init = false;
-        _glmTextureTarget = GL_TEXTURE_2D;
-    }
-    // Callers that keep the extents of a failed texture still read defined values.
+    // Textures live on GL_TEXTURE_2D, whose coordinates run 0..1 whatever the
+    // image's size, so the extents are always 1. Callers that keep the extents of a failed texture still read defined values.
     if (texcoordwidth != nullptr) *texcoordwidth = 1.0f;
     if (texcoordheight != nullptr) *texcoordheight = 1.0f;
 
@@ -196,32 +188,26 @@ unsigned int glmLoadTexture(const char* filename, bool alpha, bool repeat, bool 
 
     GLuint texture = 0;
     glGenTextures(1, &texture);
-    glBindTexture(_glmTextureTarget, texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
 
-    const bool buildMipmaps = mipmaps && _glmTextureTarget == GL_TEXTURE_2D;
+    const bool buildMipmaps = mipmaps;
     const GLint magFilter = filtering ? GL_LINEAR : GL_NEAREST;
     GLint minFilter = magFilter;
     if (buildMipmaps) minFilter = filtering ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
-    glTexParameteri(_glmTextureTarget, GL_TEXTURE_MIN_FILTER, minFilter);
-    glTexParameteri(_glmTextureTarget, GL_TEXTURE_MAG_FILTER, magFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
 
     const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP;
-    glTexParameteri(_glmTextureTarget, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(_glmTextureTarget, GL_TEXTURE_WRAP_T, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
 
     if (buildMipmaps) {
         gluBuild2DMipmaps(GL_TEXTURE_2D, type, width, height, static_cast<GLenum>(type),
                           GL_UNSIGNED_BYTE, pixels);
     } else {
-        glTexImage2D(_glmTextureTarget, 0, type, width, height, 0, static_cast<GLenum>(type),
+        glTexImage2D(GL_TEXTURE_2D, 0, type, width, height, 0, static_cast<GLenum>(type),
                      GL_UNSIGNED_BYTE, pixels);
     }
     std::free(pixels);
-
-    // Rectangle targets address texels in pixels, so their coordinates are scaled.
-    if (_glmTextureTarget != GL_TEXTURE_2D) {
-        if (texcoordwidth != nullptr) *texcoordwidth = static_cast<float>(width);
-        if (texcoordheight != nullptr) *texcoordheight = static_cast<float>(height);
-    }
     return texture;
 }

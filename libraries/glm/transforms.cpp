@@ -2,11 +2,8 @@
 // generated texture coordinates and welding.
 //
 // The checks below guard reads and writes inside the model's arrays and name
-// the violated condition in their diagnostic. They must fire in every build,
-// including the optimised one that defines NDEBUG.
-#ifdef NDEBUG
-#undef NDEBUG
-#endif
+// the violated condition in their diagnostic; the library is built with
+// assertions on in every build type.
 #include <cassert>
 
 #include <cmath>
