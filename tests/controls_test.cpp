@@ -1,0 +1,242 @@
+// The teaching keys act at once in the press callback and say what they set;
+// the map size never exceeds the GL's largest texture; paused time stands
+// still and resumes without a jump; r returns to every default; the table of
+// keys is the README's; F12 numbers its pictures; a click probes its pixel.
+#include <epoxy/gl.h>
+
+#include <GL/freeglut.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/controls.h"
+#include "engine/engine.h"
+#include "input/camera.h"
+#include "input/keyboard.h"
+#include "render/shadow_map.h"
+#include "render/shadow_settings.h"
+#include "support/test_support.h"
+
+using testing_support::TempDir;
+
+namespace {
+
+int noModifiers() { return 0; }
+
+class Controls : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        testing_support::ensureGlContext();
+        keyModifierSource = noModifiers;
+        data = new EngineData();
+        data->width = 256;
+        data->height = 256;
+        data->keys = new KeyState();
+        data->camera = new Camera{new Vec3{0, 0, -10, {}}, new Vec3{0, 0, 1, {}}, new Vec3{0, 1, 0, {}},
+                                  new Vec3{1, 0, 0, {}}};
+        createFrameMatrices();
+        data->maxTextureSize = 2048;  // the map sizes stop below 4096 here
+        testing::internal::CaptureStdout();
+        initShadows();
+        testing::internal::GetCapturedStdout();
+        rememberDefaultMapSize(2048);
+    }
+    void SetUp() override {
+        data->sceneTime = 2.0;
+        data->lastTimeUs = 0;
+        testing::internal::CaptureStdout();
+        resetControls();
+        testing::internal::GetCapturedStdout();
+    }
+
+    // Presses the keys in turn and returns what they printed.
+    static std::string press(const std::string& keys) {
+        testing::internal::CaptureStdout();
+        for (const char key : keys) {
+            controlKeyPressed(static_cast<unsigned char>(key), 0, 0);
+            normalKeyReleased(static_cast<unsigned char>(key), 0, 0);
+        }
+        return testing::internal::GetCapturedStdout();
+    }
+
+    static std::string lastLine(const std::string& out) {
+        const size_t end = out.find_last_not_of('\n');
+        const size_t start = out.rfind('\n', end);
+        return out.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+    }
+
+    static GLint mapFilter() {
+        glActiveTextureARB(GL_TEXTURE1_ARB);
+        glBindTexture(GL_TEXTURE_2D, data->shadowTexture);
+        GLint filter = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);
+        return filter;
+    }
+};
+
+TEST_F(Controls, KeysSayWhatTheySet) {
+    const struct {
+        const char* keys;
+        const char* lastLine;
+    } cases[] = {
+        {"BUUU", "depth bias: factor 1.10 units 4.0"},
+        {"bbbbbbbbbbbbbbb", "depth bias: factor 0.00 units 1.0"},
+        {"uuu", "depth bias: factor 1.00 units 0.0"},
+        {"k", "depth pass culls: back"},
+        {"kk", "depth pass culls: none"},
+        {"kkk", "depth pass culls: front"},
+        {"f", "shadow map filter: nearest"},
+        {"ff", "shadow map filter: linear"},
+        {"v", "view: depth"},
+        {"vvvvv", "view: final"},
+        {"3", "view: lit"},
+        {"5", "view: mask"},
+        {"m", "shadow map inset: on"},
+        {"l", "light frustum: on"},
+        {"i", "information overlay: on"},
+        {"ii", "information overlay: off"},
+        {".", "scene time 2.100"},
+        {",,,,,,,,,,,,,,,,,,,,,,,,", "scene time 0.000"},
+        {"p", "scene time paused at 2.000"},
+        {"pp", "scene time running"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        EXPECT_EQ(lastLine(press(c.keys)), c.lastLine) << c.keys;
+    }
+}
+
+TEST_F(Controls, SettingsFollowTheKeys) {
+    press("BBuk4mlf");
+    EXPECT_FLOAT_EQ(shadowSettings.offsetFactor, 1.2f);
+    EXPECT_FLOAT_EQ(shadowSettings.offsetUnits, 0.0f);
+    EXPECT_EQ(shadowSettings.culledFace, CulledFace::Back);
+    EXPECT_EQ(shadowSettings.view, ShadowView::Shadow);
+    EXPECT_TRUE(shadowSettings.mapInset);
+    EXPECT_TRUE(shadowSettings.lightFrustum);
+    EXPECT_TRUE(shadowSettings.nearestFilter);
+    EXPECT_EQ(mapFilter(), GL_NEAREST);
+    // The flying keys' flags are left as they were: b, u, k ... are no flying keys.
+    EXPECT_EQ(data->camera->position->z, -10.0f);
+}
+
+TEST_F(Controls, MapSizeCyclesThroughTheSizesTheGlCanHold) {
+    std::vector<std::string> sizes;
+    for (int i = 0; i < 4; ++i) {
+        const std::string out = press("z");
+        sizes.push_back(out.substr(0, out.find('\n')));
+        GLint width = 0;
+        glActiveTextureARB(GL_TEXTURE1_ARB);
+        glBindTexture(GL_TEXTURE_2D, data->shadowTexture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        EXPECT_EQ(width, data->shadowMapSize);
+    }
+    // From the default 2048 (the largest here): 512, 1024, 2048, 512.
+    EXPECT_EQ(sizes, (std::vector<std::string>{"using shadow map of 512x512", "using shadow map of 1024x1024",
+                                                "using shadow map of 2048x2048", "using shadow map of 512x512"}));
+}
+
+TEST_F(Controls, PausedTimeStandsStillAndResumesWithoutAJump) {
+    data->lastTimeUs = 1;  // an earlier frame took a stamp
+    press("p");
+    ASSERT_TRUE(sceneTimePaused());
+    engineLoop();
+    engineLoop();
+    EXPECT_EQ(data->sceneTime, 2.0);
+    press(".");
+    EXPECT_DOUBLE_EQ(data->sceneTime, 2.1);
+    press("p");
+    EXPECT_FALSE(sceneTimePaused());
+    // The first frame after the pause only takes a time stamp.
+    EXPECT_EQ(data->lastTimeUs, 0);
+    engineLoop();
+    EXPECT_DOUBLE_EQ(data->sceneTime, 2.1);
+}
+
+TEST_F(Controls, ResetReturnsToEveryDefault) {
+    press("BBUkkfz5mlip");
+    const std::string out = press("r");
+    EXPECT_EQ(lastLine(out), "settings reset to their defaults");
+    const ShadowSettings defaults;
+    EXPECT_EQ(shadowSettings.view, defaults.view);
+    EXPECT_EQ(shadowSettings.offsetFactor, defaults.offsetFactor);
+    EXPECT_EQ(shadowSettings.offsetUnits, defaults.offsetUnits);
+    EXPECT_EQ(shadowSettings.culledFace, defaults.culledFace);
+    EXPECT_EQ(shadowSettings.nearestFilter, defaults.nearestFilter);
+    EXPECT_FALSE(shadowSettings.mapInset);
+    EXPECT_FALSE(shadowSettings.lightFrustum);
+    EXPECT_FALSE(sceneTimePaused());
+    EXPECT_EQ(data->shadowMapSize, 2048);
+    EXPECT_EQ(mapFilter(), GL_LINEAR);
+    EXPECT_EQ(lastLine(press("i")), "information overlay: on");  // it was off again
+}
+
+// The rows of the README's table of keys, "| key | effect |", as the program
+// prints them, "  key   effect".
+std::vector<std::pair<std::string, std::string>> readmeKeys() {
+    std::ifstream readme(std::string(PROJECT_ROOT) + "/README.md");
+    std::vector<std::pair<std::string, std::string>> rows;
+    std::string line;
+    bool inKeys = false;
+    while (std::getline(readme, line)) {
+        if (line.rfind("## ", 0) == 0) inKeys = line == "## Keys";
+        if (!inKeys || line.rfind("| ", 0) != 0 || line.rfind("| Key", 0) == 0) continue;
+        const size_t middle = line.find(" | ", 2);
+        if (middle == std::string::npos) continue;
+        rows.emplace_back(line.substr(2, middle - 2), line.substr(middle + 3, line.size() - middle - 5));
+    }
+    return rows;
+}
+
+TEST_F(Controls, KeyTableIsTheReadmesAndHAndF1PrintIt) {
+    const std::string table = press("h");
+    testing::internal::CaptureStdout();
+    controlSpecialKeyPressed(GLUT_KEY_F1, 0, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), table);
+    std::istringstream printed(table);
+    std::string line;
+    std::getline(printed, line);
+    EXPECT_EQ(line, "Keys:");
+    std::vector<std::pair<std::string, std::string>> rows;
+    while (std::getline(printed, line)) {
+        // "  <key padded to 20> <effect>"
+        const std::string key = line.substr(2, 20);
+        rows.emplace_back(key.substr(0, key.find_last_not_of(' ') + 1), line.substr(23));
+    }
+    EXPECT_EQ(rows, readmeKeys());
+    EXPECT_GE(rows.size(), 25u);
+}
+
+TEST_F(Controls, F12SavesTheNextFreeNumberedPicture) {
+    TempDir dir;
+    dir.write("shadow-0001.png", "an earlier picture");
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    controlSpecialKeyPressed(GLUT_KEY_F12, 0, 0);
+    testing::internal::CaptureStdout();
+    finishFrame();
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(chdir(previous), 0);
+    EXPECT_EQ(out, "saved shadow-0002.png\n");
+    EXPECT_EQ(testing_support::readFile(dir.file("shadow-0001.png")), "an earlier picture");
+    EXPECT_EQ(testing_support::readFile(dir.file("shadow-0002.png")).substr(1, 3), "PNG");
+}
+
+TEST_F(Controls, LeftClickProbesItsPixelAtTheNextFrame) {
+    glClear(GL_DEPTH_BUFFER_BIT);
+    mouseClicked(GLUT_LEFT_BUTTON, GLUT_UP, 5, 6);
+    mouseClicked(GLUT_RIGHT_BUTTON, GLUT_DOWN, 5, 6);
+    mouseClicked(GLUT_LEFT_BUTTON, GLUT_DOWN, 5, 6);
+    testing::internal::CaptureStdout();
+    finishFrame();
+    finishFrame();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "probe (5,6): -> background\n");
+}
+
+}  // namespace

@@ -1,0 +1,518 @@
+// The pictures that show how the shadow comes about, read back from real GL
+// on a small scene: the depth view, each pass alone and their sum, the shadow
+// mask, the light's view volume, what map size, filter and bias do to the
+// shadow, the reuse of the map while time stands still, and the probe's
+// numbers against the same comparison worked out by hand.
+#include <epoxy/gl.h>
+
+#include <GL/glu.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/controls.h"
+#include "engine/state.h"
+#include "lights/light.h"
+#include "lights/light_motion.h"
+#include "render/debug_views.h"
+#include "render/passes.h"
+#include "render/probe.h"
+#include "render/scene.h"
+#include "render/shadow_map.h"
+#include "render/shadow_settings.h"
+#include "support/test_support.h"
+
+using testing_support::TempDir;
+
+namespace {
+
+// Model units; the scene set-up scales by 5, so the floor spans -20..20 and
+// the box x 0..6, y 0..6, z -5..5 in world units. No textures: every pixel's
+// colour comes from the lights alone.
+const char kSceneObj[] =
+    "mtllib INDOOR_STORAGE.mtl\n"
+    "v -4 0 -4\nv 4 0 -4\nv 4 0 4\nv -4 0 4\n"
+    "v 0 0 -1\nv 1.2 0 -1\nv 1.2 0 1\nv 0 0 1\n"
+    "v 0 1.2 -1\nv 1.2 1.2 -1\nv 1.2 1.2 1\nv 0 1.2 1\n"
+    "vn 0 1 0\nvn 0 -1 0\nvn 1 0 0\nvn -1 0 0\nvn 0 0 1\nvn 0 0 -1\n"
+    "g floor\nusemtl grey\n"
+    "f 4//1 3//1 2//1 1//1\n"
+    "g box\nusemtl grey\n"
+    "f 12//1 11//1 10//1 9//1\n"
+    "f 5//2 6//2 7//2 8//2\n"
+    "f 6//3 10//3 11//3 7//3\n"
+    "f 5//4 8//4 12//4 9//4\n"
+    "f 8//5 7//5 11//5 12//5\n"
+    "f 5//6 9//6 10//6 6//6\n";
+
+const char kSceneMtl[] = "newmtl grey\nKa 0 0 0\nKd 0.6 0.6 0.6\nKs 0 0 0\nNs 10\nillum 2\n";
+
+// The caster up and left of the box, looking down at 45 degrees: the box's
+// shadow falls on the floor at x 6..12.5.
+constexpr float kLight[3] = {-20.0f, 30.0f, 0.0f};
+const char kCasterPath[] =
+    "3\n"
+    "-20 30 0\n1 -1 0\n0 1 0\n"
+    "-20 30 0\n1 -1 0\n0 1 0\n"
+    "-20 30 0\n1 -1 0\n0 1 0\n";
+
+const char kSecondLightPath[] =
+    "3\n"
+    "-15 40 -15\n0 -1 0\n0 0 1\n"
+    "-15 40 -15\n0 -1 0\n0 0 1\n"
+    "-15 40 -15\n0 -1 0\n0 0 1\n";
+
+const char kCameraPath[] = "1\n5 70 0\n0 -1 0\n0 0 -1\n";
+
+constexpr int kWindowSize = 256;
+
+// Floor points: one in the box's shadow, one the caster lights. The light's
+// 45 degree view reaches the floor's line z = 0 from x = -7.5 to beyond 20.
+constexpr float kShadowed[3] = {9.0f, 0.0f, 2.0f};
+constexpr float kLit[3] = {-4.0f, 0.0f, 2.0f};
+
+struct Colour {
+    double r, g, b;
+    double brightness() const { return (r + g + b) / 3.0; }
+};
+
+using Pixels = std::vector<unsigned char>;
+
+class TeachingViews : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        testing_support::ensureGlContext(kWindowSize, kWindowSize);
+        dir_ = new TempDir();
+        dir_->write("INDOOR_STORAGE.obj", kSceneObj);
+        dir_->write("INDOOR_STORAGE.mtl", kSceneMtl);
+        dir_->write("shadow_caster.txt", kCasterPath);
+        dir_->write("shadow_light.txt", kSecondLightPath);
+        dir_->write("camera_path.txt", kCameraPath);
+        data = new EngineData();
+        data->width = kWindowSize;
+        data->height = kWindowSize;
+        glEnable(GL_DEPTH_TEST);
+        glDrawBuffer(GL_BACK);
+        glClearColor(0, 0, 0, 0);
+        createFrameMatrices();
+        data->maxTextureSize = 1024;  // a 1024 map keeps the test quick
+        setAssetDirectory(dir_->path());
+        testing::internal::CaptureStdout();
+        initScene();
+        initShadows();
+        testing::internal::GetCapturedStdout();
+        rememberDefaultMapSize(1024);
+        while (glGetError() != GL_NO_ERROR) {
+        }
+    }
+    static void TearDownTestSuite() {
+        setAssetDirectory("");
+        delete dir_;
+        dir_ = nullptr;
+    }
+    void TearDown() override {
+        testing::internal::CaptureStdout();
+        resetControls();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+
+    // One frame as the display callback draws it, read back before the swap:
+    // the camera looks straight down from (5, 70, 0), x to the right.
+    static Pixels render() {
+        data->sceneTime = 0.0;
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_ACCUM_BUFFER_BIT);
+        glViewport(0, 0, data->width, data->height);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(45.0, 1.0, 0.5, 1024.0);
+        glGetFloatv(GL_PROJECTION_MATRIX, data->cameraProjection);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        gluLookAt(5.0, 70.0, 0.0, 5.0, 69.0, 0.0, 0, 0, -1);
+        glGetFloatv(GL_MODELVIEW_MATRIX, data->cameraModelview);
+        displayShadowScene();
+        Pixels pixels(static_cast<size_t>(kWindowSize) * kWindowSize * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, kWindowSize, kWindowSize, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+
+    static Pixels renderView(ShadowView view) {
+        shadowSettings.view = view;
+        return render();
+    }
+
+    // Window position (x, y from the lower left) of a world point in the camera view.
+    static void project(const float* world, int* x, int* y) {
+        double model[16], projection[16];
+        for (int i = 0; i < 16; ++i) {
+            model[i] = data->cameraModelview[i];
+            projection[i] = data->cameraProjection[i];
+        }
+        const GLint viewport[4] = {0, 0, data->width, data->height};
+        double wx = 0, wy = 0, wz = 0;
+        gluProject(world[0], world[1], world[2], model, projection, viewport, &wx, &wy, &wz);
+        *x = static_cast<int>(wx);
+        *y = static_cast<int>(wy);
+    }
+
+    static Colour pixel(const Pixels& pixels, int x, int y) {
+        const size_t at = (static_cast<size_t>(y) * kWindowSize + static_cast<size_t>(x)) * 3;
+        return {pixels[at] / 255.0, pixels[at + 1] / 255.0, pixels[at + 2] / 255.0};
+    }
+
+    static Colour colourAt(const Pixels& pixels, const float* world) {
+        int x = 0, y = 0;
+        project(world, &x, &y);
+        return pixel(pixels, x, y);
+    }
+
+    static TempDir* dir_;
+};
+
+TempDir* TeachingViews::dir_ = nullptr;
+
+// What Mesa's accumulation buffer makes of two pictures added and returned:
+// it sums them decoded from sRGB and encodes the sum again.
+double accumulated(double a, double b) {
+    const auto decode = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const auto encode = [](double c) {
+        c = std::min(c, 1.0);
+        return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
+    };
+    return encode(decode(a) + decode(b));
+}
+
+TEST_F(TeachingViews, LitAndShadowPassesAloneAddUpToTheFinalFrame) {
+    const Pixels final = renderView(ShadowView::Final);
+    const Pixels lit = renderView(ShadowView::Lit);
+    const Pixels shadow = renderView(ShadowView::Shadow);
+    // The lit pass is black in the shadow, the shadow pass black where the caster lights.
+    EXPECT_LT(colourAt(lit, kShadowed).brightness(), 0.02);
+    EXPECT_GT(colourAt(lit, kLit).brightness(), 0.3);
+    EXPECT_LT(colourAt(shadow, kLit).brightness(), 0.02);
+    EXPECT_GT(colourAt(shadow, kShadowed).brightness(), 0.05);
+    // Every pixel of the frame is the sum of the two, as the accumulation buffer sums.
+    double worst = 0.0;
+    for (size_t i = 0; i < final.size(); ++i) {
+        const double expected = accumulated(lit[i] / 255.0, shadow[i] / 255.0);
+        worst = std::max(worst, std::fabs(final[i] / 255.0 - expected));
+    }
+    EXPECT_LT(worst, 3.0 / 255.0);
+}
+
+TEST_F(TeachingViews, MaskTintsTheShadowRedAndLeavesLitPixelsAsTheyAre) {
+    const Pixels final = renderView(ShadowView::Final);
+    const Pixels mask = renderView(ShadowView::Mask);
+    const Colour shadowed = colourAt(mask, kShadowed);
+    const Colour before = colourAt(final, kShadowed);
+    EXPECT_GT(shadowed.r, before.r + 0.3);
+    EXPECT_LT(shadowed.g, before.g);
+    int x = 0, y = 0;
+    project(kLit, &x, &y);
+    const size_t at = (static_cast<size_t>(y) * kWindowSize + static_cast<size_t>(x)) * 3;
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(mask[at + c], final[at + c]) << "lit pixel, channel " << c;
+    // Pixels without any surface stay black.
+    EXPECT_EQ(pixel(mask, 1, 1).brightness(), 0.0);
+}
+
+// Where a world point falls in the depth view, which shows the map over the window.
+void mapPixel(const float* world, int* x, int* y) {
+    const Light* light = data->casterMotion->light;
+    double eye[4] = {0, 0, 0, 0}, clip[4] = {0, 0, 0, 0};
+    const double p[4] = {world[0], world[1], world[2], 1.0};
+    for (int r = 0; r < 4; ++r) {
+        for (int k = 0; k < 4; ++k) eye[r] += light->modelview[k * 4 + r] * p[k];
+    }
+    for (int r = 0; r < 4; ++r) {
+        for (int k = 0; k < 4; ++k) clip[r] += light->projection[k * 4 + r] * eye[k];
+    }
+    *x = static_cast<int>((0.5 * clip[0] / clip[3] + 0.5) * kWindowSize);
+    *y = static_cast<int>((0.5 * clip[1] / clip[3] + 0.5) * kWindowSize);
+}
+
+TEST_F(TeachingViews, DepthViewIsAGreyRampDarkerNearerTheLight) {
+    // The map holds the faces turned away from the light: the box's far side
+    // (x = 6) and bottom. Its top edge is nearer the light than its bottom edge.
+    const Pixels depth = renderView(ShadowView::Depth);
+    const float nearSide[3] = {6.0f, 5.0f, 0.0f};
+    const float farSide[3] = {6.0f, 1.0f, 0.0f};
+    int x = 0, y = 0;
+    mapPixel(nearSide, &x, &y);
+    const Colour nearer = pixel(depth, x, y);
+    mapPixel(farSide, &x, &y);
+    const Colour farther = pixel(depth, x, y);
+    EXPECT_LT(nearer.brightness(), farther.brightness());
+    EXPECT_EQ(nearer.r, nearer.g);
+    EXPECT_EQ(nearer.g, nearer.b);
+    // The lit floor is not in the map at all (its faces are culled): white.
+    mapPixel(kLit, &x, &y);
+    EXPECT_EQ(pixel(depth, x, y).brightness(), 1.0);
+}
+
+TEST_F(TeachingViews, GreyRampSpreadsTheDistancesTheMapHolds) {
+    const float nearPlane = 0.5f, farPlane = 1024.0f;
+    // The depth a distance d is stored as, for the same projection.
+    const auto stored = [&](float d) {
+        return 0.5f * ((farPlane + nearPlane) / (farPlane - nearPlane) - 2.0f * farPlane * nearPlane / ((farPlane - nearPlane) * d)) + 0.5f;
+    };
+    EXPECT_NEAR(linearDepth(stored(40.0f), nearPlane, farPlane), 40.0f, 0.01f);
+    EXPECT_NEAR(depthViewGrey(stored(30.0f), nearPlane, farPlane, 30.0f, 50.0f), 0.0f, 1e-3f);
+    EXPECT_NEAR(depthViewGrey(stored(40.0f), nearPlane, farPlane, 30.0f, 50.0f), 0.5f, 1e-3f);
+    EXPECT_NEAR(depthViewGrey(stored(50.0f), nearPlane, farPlane, 30.0f, 50.0f), 1.0f, 1e-3f);
+    EXPECT_EQ(depthViewGrey(1.0f, nearPlane, farPlane, 30.0f, 50.0f), 1.0f);
+}
+
+// The pixels a change touched, and how many of them turned yellow.
+struct Difference {
+    int changed = 0;
+    int yellow = 0;
+};
+
+Difference compare(const Pixels& before, const Pixels& after) {
+    Difference difference;
+    for (size_t i = 0; i < before.size(); i += 3) {
+        if (before[i] == after[i] && before[i + 1] == after[i + 1] && before[i + 2] == after[i + 2]) continue;
+        ++difference.changed;
+        if (after[i] > 200 && after[i + 1] > 200 && after[i + 2] < 60) ++difference.yellow;
+    }
+    return difference;
+}
+
+TEST_F(TeachingViews, LightFrustumIsDrawnWhereTheLightsViewVolumeProjects) {
+    const Pixels plain = render();
+    shadowSettings.lightFrustum = true;
+    const Pixels lines = render();
+    const Difference difference = compare(plain, lines);
+    EXPECT_GT(difference.yellow, 100);
+    EXPECT_EQ(difference.yellow, difference.changed);
+    // The volume's edges run from the light through the corners of its view:
+    // forward (1, -1, 0) / sqrt 2, right (0, 0, 1), up (1, 1, 0) / sqrt 2, each
+    // corner tan 22.5 right or left and up or down of forward.
+    const float t = std::tan(22.5f * 3.14159265f / 180.0f);
+    const float root = std::sqrt(2.0f);
+    const float corner[3] = {(1.0f - t) / root, (-1.0f - t) / root, t};  // down and right
+    const float onEdge[3] = {kLight[0] + 15.0f * corner[0], kLight[1] + 15.0f * corner[1], kLight[2] + 15.0f * corner[2]};
+    int x = 0, y = 0;
+    project(onEdge, &x, &y);
+    bool found = false;
+    for (int dy = -2; dy <= 2 && !found; ++dy) {
+        for (int dx = -2; dx <= 2 && !found; ++dx) {
+            const Colour c = pixel(lines, x + dx, y + dy);
+            found = c.r > 0.8 && c.g > 0.8 && c.b < 0.25;
+        }
+    }
+    EXPECT_TRUE(found) << "no line near pixel " << x << ", " << y;
+}
+
+TEST_F(TeachingViews, MapInsetShowsTheMapInTheLowerRightCorner) {
+    const Pixels plain = render();
+    shadowSettings.mapInset = true;
+    const Pixels inset = render();
+    const int side = kWindowSize / 4;
+    int changedInside = 0, changedOutside = 0, greyInside = 0;
+    for (int y = 0; y < kWindowSize; ++y) {
+        for (int x = 0; x < kWindowSize; ++x) {
+            const size_t at = (static_cast<size_t>(y) * kWindowSize + static_cast<size_t>(x)) * 3;
+            const bool changed = plain[at] != inset[at] || plain[at + 1] != inset[at + 1] || plain[at + 2] != inset[at + 2];
+            const bool grey = inset[at] == inset[at + 1] && inset[at + 1] == inset[at + 2];
+            if (x >= kWindowSize - side && y < side) {
+                changedInside += changed ? 1 : 0;
+                greyInside += grey ? 1 : 0;
+            } else {
+                changedOutside += changed ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_EQ(greyInside, side * side);
+    EXPECT_GT(changedInside, side * side / 2);
+    EXPECT_EQ(changedOutside, 0);
+}
+
+// Pixels across the shadow's side edge (the box's side z = 5 throws it along
+// z = 5 on the floor) that are neither as dark as the shadow nor as bright as
+// the lit floor, summed over four floor lines x = 8 .. 11.
+
+class ShadowEdge : public TeachingViews {
+protected:
+    static int band(const Pixels& pixels) {
+        int count = 0;
+        for (float x = 8.0f; x <= 11.0f; x += 1.0f) {
+            const float inShadow[3] = {x, 0.0f, 2.0f};
+            const float inLight[3] = {x, 0.0f, 8.0f};
+            const double dark = colourAt(pixels, inShadow).brightness();
+            const double bright = colourAt(pixels, inLight).brightness();
+            int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            project(inShadow, &x0, &y0);
+            project(inLight, &x1, &y1);
+            for (int y = std::min(y0, y1); y <= std::max(y0, y1); ++y) {
+                const double b = pixel(pixels, x0, y).brightness();
+                if (b > dark + 0.03 && b < bright - 0.03) ++count;
+            }
+        }
+        return count;
+    }
+    static void useFilter(bool nearest) {
+        shadowSettings.nearestFilter = nearest;
+        glActiveTextureARB(GL_TEXTURE1_ARB);
+        glBindTexture(GL_TEXTURE_2D, data->shadowTexture);
+        setShadowMapFilter();
+    }
+};
+
+TEST_F(ShadowEdge, CoarseMapsBlurTheEdgeWithLinearFilteringAndNearestKeepsItHard) {
+    const int fine = band(render());
+    testing::internal::CaptureStdout();
+    resizeShadowMap(64);
+    testing::internal::GetCapturedStdout();
+    const int coarseLinear = band(render());
+    useFilter(true);
+    const int coarseNearest = band(render());
+    // A texel of a 64 map covers about two pixels of floor here, one of a 1024 map a seventh.
+    EXPECT_GT(coarseLinear, fine + 4) << "fine " << fine << ", coarse " << coarseLinear;
+    EXPECT_LT(coarseNearest, coarseLinear) << "nearest " << coarseNearest;
+    EXPECT_LE(coarseNearest, 4);
+}
+
+// Lit floor pixels that the comparison puts in shadow (the mask view tints
+// them red): shadow acne, when the floor compares with its own depth.
+class Acne : public TeachingViews {
+protected:
+    static int acnePixels() {
+        const Pixels mask = renderView(ShadowView::Mask);
+        const Pixels final = renderView(ShadowView::Final);
+        int count = 0;
+        // The lit floor inside the light's view, on both sides of the box's shadow.
+        for (float x : {-6.0f, -5.0f, -4.0f, -3.0f, -2.0f, -1.0f, 14.0f, 15.0f, 16.0f, 17.0f, 18.0f, 19.0f}) {
+            for (float z = -8.0f; z <= 8.0f; z += 0.5f) {
+                const float point[3] = {x, 0.0f, z};
+                const Colour tinted = colourAt(mask, point);
+                const Colour plain = colourAt(final, point);
+                if (tinted.r > plain.r + 0.1) ++count;
+            }
+        }
+        return count;
+    }
+};
+
+TEST_F(Acne, AppearsWithoutOffsetWhenLitFacesGoIntoTheMapAndNotWithTheDefaults) {
+    const int withDefaults = acnePixels();
+    shadowSettings.culledFace = CulledFace::None;
+    shadowSettings.offsetFactor = 0.0f;
+    shadowSettings.offsetUnits = 0.0f;
+    const int withoutOffset = acnePixels();
+    shadowSettings.offsetFactor = 1.0f;
+    shadowSettings.offsetUnits = 1.0f;
+    const int withDefaultOffset = acnePixels();
+    EXPECT_EQ(withDefaults, 0);
+    EXPECT_GT(withoutOffset, 40) << "of 396 floor points";
+    EXPECT_EQ(withDefaultOffset, 0);
+}
+
+TEST_F(TeachingViews, HeldTimeReusesTheMapUntilSomethingItDependsOnChanges) {
+    const Pixels first = render();
+    const unsigned rendered = shadowMapGeneration();
+    const Pixels again = render();
+    EXPECT_EQ(shadowMapGeneration(), rendered);
+    EXPECT_EQ(again, first);
+    shadowSettings.offsetUnits = 2.0f;
+    render();
+    EXPECT_EQ(shadowMapGeneration(), rendered + 1);
+    shadowSettings.culledFace = CulledFace::Back;
+    render();
+    EXPECT_EQ(shadowMapGeneration(), rendered + 2);
+    data->sceneTime = 0.5;  // render() holds time at 0: any other moment moves the light
+    invalidateShadowMap();
+    render();
+    EXPECT_EQ(shadowMapGeneration(), rendered + 3);
+}
+
+// The depth the light's projection (near 0.5, far 1024) gives a world point.
+double lightDepth(const double* point) {
+    const double n = 0.5, f = 1024.0;
+    const double axis[3] = {1.0 / std::sqrt(2.0), -1.0 / std::sqrt(2.0), 0.0};
+    double distance = 0.0;  // along the light's view axis
+    for (int i = 0; i < 3; ++i) distance += (point[i] - kLight[i]) * axis[i];
+    return 0.5 * ((f + n) / (f - n) - 2.0 * f * n / ((f - n) * distance)) + 0.5;
+}
+
+TEST_F(TeachingViews, ProbeGivesTheComparisonWorkedOutByHand) {
+    // Without offset the map holds the surfaces' own depths.
+    shadowSettings.offsetFactor = 0.0f;
+    shadowSettings.offsetUnits = 0.0f;
+    render();
+    int x = 0, y = 0;
+    project(kShadowed, &x, &y);
+    const ProbeResult shadowed = probePixel(x, kWindowSize - 1 - y);
+    ASSERT_FALSE(shadowed.background);
+    EXPECT_NEAR(shadowed.world[0], kShadowed[0], 0.3);
+    EXPECT_NEAR(shadowed.world[1], 0.0, 0.01);
+    EXPECT_NEAR(shadowed.world[2], kShadowed[2], 0.3);
+    // The ray from the light to the point leaves the box through its side x = 6,
+    // a face turned away from the light, whose depth the map holds.
+    const double point[3] = {shadowed.world[0], shadowed.world[1], shadowed.world[2]};
+    const double s = (6.0 - kLight[0]) / (point[0] - kLight[0]);
+    const double exit[3] = {6.0, kLight[1] + s * (point[1] - kLight[1]), kLight[2] + s * (point[2] - kLight[2])};
+    ASSERT_GT(exit[1], 0.0);
+    ASSERT_LT(exit[1], 6.0);
+    EXPECT_NEAR(shadowed.lightDepth, lightDepth(point), 2e-6);
+    EXPECT_NEAR(shadowed.mapDepth, lightDepth(exit), 2e-5);
+    EXPECT_FALSE(shadowed.lit);
+    EXPECT_NEAR(shadowed.margin, lightDepth(point) - lightDepth(exit), 2e-5);
+
+    // The lit floor is not in the map (its faces are culled): the map holds 1 there.
+    project(kLit, &x, &y);
+    const ProbeResult lit = probePixel(x, kWindowSize - 1 - y);
+    ASSERT_FALSE(lit.background);
+    EXPECT_EQ(lit.mapDepth, 1.0f);
+    EXPECT_TRUE(lit.lit);
+    const double litPoint[3] = {lit.world[0], lit.world[1], lit.world[2]};
+    EXPECT_NEAR(lit.margin, 1.0 - lightDepth(litPoint), 2e-6);
+
+    // Beyond the floor, nothing.
+    EXPECT_TRUE(probePixel(1, 1).background);
+    EXPECT_EQ(describeProbe(1, 1, probePixel(1, 1)), "probe (1,1): -> background");
+}
+
+TEST_F(TeachingViews, ProbeLineNamesEveryFigure) {
+    ProbeResult result;
+    result.background = false;
+    result.world[0] = 9.0f;
+    result.world[1] = 0.0f;
+    result.world[2] = 2.5f;
+    result.lightDepth = 0.9875f;
+    result.mapDepth = 0.98125f;
+    result.lit = false;
+    result.margin = 0.00625f;
+    EXPECT_EQ(describeProbe(10, 20, result),
+              "probe (10,20): world (9.000, 0.000, 2.500)  light depth 0.987500  map 0.981250  -> in shadow by 0.006250");
+    result.border = true;
+    result.mapDepth = 0.0f;
+    result.margin = 0.9875f;
+    EXPECT_EQ(describeProbe(10, 20, result),
+              "probe (10,20): world (9.000, 0.000, 2.500)  light depth 0.987500  map 0.000000 (border)  -> in shadow by 0.987500");
+}
+
+TEST_F(TeachingViews, MapSizeChangeMakesAWorkingMapOfThatSize) {
+    testing::internal::CaptureStdout();
+    resizeShadowMap(512);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "using shadow map of 512x512\ncreated frame buffer object (FBO)\n");
+    glActiveTextureARB(GL_TEXTURE1_ARB);
+    glBindTexture(GL_TEXTURE_2D, data->shadowTexture);
+    GLint width = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    EXPECT_EQ(width, 512);
+    const Pixels frame = render();
+    EXPECT_LT(colourAt(frame, kShadowed).brightness() * 1.5, colourAt(frame, kLit).brightness());
+}
+
+}  // namespace
