@@ -50,6 +50,58 @@ TEST(DemoOptions, AcceptedOptionsSetTheirFields) {
 
     parse({"--assets", "/tmp"});
     EXPECT_STREQ(options.assets, "/tmp");
+    EXPECT_EQ(options.view, ShadowView::Final);
+    EXPECT_EQ(options.mapSize, 0);
+    EXPECT_EQ(options.offsetFactor, 1.0f);
+    EXPECT_EQ(options.offsetUnits, 1.0f);
+    EXPECT_FALSE(options.nearestFilter);
+    EXPECT_EQ(options.culledFace, CulledFace::Front);
+    EXPECT_EQ(options.probe, nullptr);
+}
+
+TEST(DemoOptions, TeachingOptionsSetTheirFields) {
+    parse({"--view", "mask", "--map-size", "64", "--bias", "0,2.5", "--filter", "nearest", "--cull", "none",
+           "--frames", "2", "--probe", "10,20"});
+    EXPECT_EQ(options.view, ShadowView::Mask);
+    EXPECT_EQ(options.mapSize, 64);
+    EXPECT_EQ(options.offsetFactor, 0.0f);
+    EXPECT_EQ(options.offsetUnits, 2.5f);
+    EXPECT_TRUE(options.nearestFilter);
+    EXPECT_EQ(options.culledFace, CulledFace::None);
+    EXPECT_STREQ(options.probe, "10,20");
+    EXPECT_EQ(options.probeX, 10);
+    EXPECT_EQ(options.probeY, 20);
+    const struct {
+        const char* name;
+        ShadowView view;
+    } views[] = {{"final", ShadowView::Final}, {"depth", ShadowView::Depth}, {"lit", ShadowView::Lit},
+                 {"shadow", ShadowView::Shadow}, {"mask", ShadowView::Mask}};
+    for (const auto& v : views) {
+        parse({"--view", v.name});
+        EXPECT_EQ(options.view, v.view) << v.name;
+    }
+    parse({"--cull", "back", "--filter", "linear"});
+    EXPECT_EQ(options.culledFace, CulledFace::Back);
+    EXPECT_FALSE(options.nearestFilter);
+}
+
+TEST(DemoOptions, HelpPrintsTheUsageOnStandardOutputWithStatusZero) {
+    const testing_support::ChildResult result = testing_support::runInChild([] { parse({"--frames", "3", "--help"}); });
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out.rfind("usage: shadow_demo ", 0), 0u) << result.out;
+    EXPECT_NE(result.out.find("  --probe X,Y "), std::string::npos);
+}
+
+TEST(DemoOptions, MapSizeAboveTheLargestTextureIsAUsageError) {
+    parse({"--map-size", "4096"});
+    const testing_support::ChildResult fits = testing_support::runInChild([] { checkMapSizeOption(4096); });
+    EXPECT_EQ(fits.status, 0);
+    const testing_support::ChildResult above = testing_support::runInChild([] { checkMapSizeOption(2048); });
+    EXPECT_EQ(above.status, 2);
+    EXPECT_EQ(above.err.rfind("shadow_demo: --map-size is above this GL's largest texture, 2048: \"4096\"\n", 0), 0u)
+        << above.err;
 }
 
 TEST(DemoOptions, AnythingElsePrintsTheUsageAndEndsWithStatusTwo) {
@@ -76,6 +128,22 @@ TEST(DemoOptions, AnythingElsePrintsTheUsageAndEndsWithStatusTwo) {
         {{"--assets", "/no/such/folder"}, "--assets needs an existing folder"},
         {{"--assets", "/dev/null"}, "--assets needs an existing folder"},
         {{"--assets"}, "missing value after \"--assets\""},
+        {{"--view", "everything"}, "--view needs final, depth, lit, shadow or mask"},
+        {{"--view", "Final"}, "--view needs final, depth, lit, shadow or mask"},
+        {{"--map-size", "100"}, "--map-size needs a power of two from 64"},
+        {{"--map-size", "32"}, "--map-size needs a power of two from 64"},
+        {{"--map-size", "4096x"}, "--map-size needs a power of two from 64"},
+        {{"--bias", "1"}, "--bias needs FACTOR,UNITS, two numbers >= 0"},
+        {{"--bias", "1,"}, "--bias needs FACTOR,UNITS, two numbers >= 0"},
+        {{"--bias", "-1,1"}, "--bias needs FACTOR,UNITS, two numbers >= 0"},
+        {{"--bias", "nan,1"}, "--bias needs FACTOR,UNITS, two numbers >= 0"},
+        {{"--bias", "1,1,1"}, "--bias needs FACTOR,UNITS, two numbers >= 0"},
+        {{"--filter", "bilinear"}, "--filter needs nearest or linear"},
+        {{"--cull", "sideways"}, "--cull needs front, back or none"},
+        {{"--frames", "1", "--probe", "10"}, "--probe needs X,Y, two whole numbers >= 0"},
+        {{"--frames", "1", "--probe", "-1,5"}, "--probe needs X,Y, two whole numbers >= 0"},
+        {{"--frames", "1", "--probe", "1,2,3"}, "--probe needs X,Y, two whole numbers >= 0"},
+        {{"--probe", "1,2"}, "--probe needs --frames; probe \"1,2\""},
     };
     for (const auto& c : cases) {
         const testing_support::ChildResult result = testing_support::runInChild([&] { parse(c.args); });
