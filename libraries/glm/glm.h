@@ -9,7 +9,7 @@
  *
  * Usage:
  *
- *     #include "libraries/glm/glm.h"
+ *     #include <objmodel/glm.h>                   // installed; "libraries/glm/glm.h" in this tree
  *
  *     GlmModel* model = glmReadOBJ("room.obj");   // exits with status 1 on a malformed file
  *     glmUnitize(model);                          // fit into the cube -1..1
@@ -26,7 +26,8 @@
  *
  * Messages go to standard error behind a fixed prefix: "GLM: Warning: " (work
  * goes on), "GLM: Fatal Error: " (malformed input or an unwritable file: the
- * process ends with status 1) and "GLM: Fatal API Usage: " (the process aborts).
+ * process ends with status 1, unless a handler set with glmSetFatalHandler
+ * takes over) and "GLM: Fatal API Usage: " (the process aborts).
  * A null model or an index outside the model's arrays is a programming error
  * and stops the program with an assertion diagnostic.
  *
@@ -116,6 +117,31 @@ typedef struct GlmModel {
 
     float position[3];       /* (0, 0, 0) after reading; the library never uses it */
 } GlmModel;
+
+/* Called after a fatal error's message instead of ending the process; see
+ * glmSetFatalHandler. */
+typedef void (*GlmFatalHandler)(void);
+
+/* Lets the calling thread turn a fatal error (malformed or unreadable file,
+ * unwritable output, memory exhausted) into an exception of its own; returns
+ * the handler it replaces, and null restores the exit with status 1.
+ * The library writes the "GLM: Fatal Error: " message, then calls the
+ * handler, which must not return: it throws, and the caller catches around
+ * the library call. A handler that returns ends the process with status 1
+ * all the same. Do not longjmp out of it: that skips the library's clean-up
+ * (undefined behaviour in C++; in practice the call's memory leaks).
+ * As the exception leaves the library, glmReadOBJ releases the partly read
+ * model with any GL textures it created and the text it read, glmWriteOBJ
+ * removes its temporary files and leaves existing files as they were, and
+ * glmLoadTexture has created no texture. The library keeps nothing of the
+ * failed call and can be used again at once; other models are untouched.
+ * Running out of memory is the exception: it may leak the call's working
+ * memory and leave the model being changed partly updated (glmDelete it).
+ * The handler belongs to the thread that sets it; a fatal error on a thread
+ * without one (the reader's helper thread for large files, should memory
+ * run out there) still ends the process. Misuse ("GLM: Fatal API Usage: ")
+ * and assertion failures still abort. */
+GlmFatalHandler glmSetFatalHandler(GlmFatalHandler handler);
 
 /* Reads an OBJ file, its material library and textures; computes facet normals.
  * Prints "loading wavefront file object ..." on standard output. Never returns

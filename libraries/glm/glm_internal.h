@@ -1,7 +1,6 @@
 /*
  * glm_internal.h — routines shared by the parts of the model library, and the
- * hooks through which tests and fuzzers take over fatal errors and texture
- * loading. Not part of the public interface.
+ * hooks that tests and fuzzers use. Not part of the public interface.
  */
 #ifndef GLM_GLM_INTERNAL_H
 #define GLM_GLM_INTERNAL_H
@@ -119,11 +118,8 @@ unsigned char* __glmDecodeImage(const unsigned char* data, size_t size, bool alp
 
 /* Hooks for tests and fuzzers. */
 
-/* Called after a fatal error's message instead of exit(1). The handler must
- * not return (it may throw or longjmp); if it does, the process exits with
- * status 1 all the same. Null restores the normal exit. */
-typedef void (*GlmFatalHandler)(void);
-void __glmSetFatalHandler(GlmFatalHandler handler);
+/* The former name of glmSetFatalHandler (see glm.h), kept for tests and fuzzers. */
+inline void __glmSetFatalHandler(GlmFatalHandler handler) { glmSetFatalHandler(handler); }
 
 /* Replaces glmLoadTexture inside the material library reader; null restores it. */
 typedef unsigned int (*GlmTextureLoader)(const char* filename, bool alpha, bool repeat,

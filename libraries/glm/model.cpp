@@ -15,7 +15,10 @@
 
 namespace {
 
-GlmFatalHandler fatalHandler = nullptr;
+// Per thread: a handler that throws can only be caught on the thread that
+// set it; anywhere else (the reader's helper threads) unwinding would end in
+// std::terminate, so there a fatal error exits as without a handler.
+thread_local GlmFatalHandler fatalHandler = nullptr;
 GlmTextureLoader textureLoader = nullptr;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -162,7 +165,11 @@ void* __glmRealloc(void* pointer, size_t size) {
     return grown;
 }
 
-void __glmSetFatalHandler(GlmFatalHandler handler) { fatalHandler = handler; }
+GlmFatalHandler glmSetFatalHandler(GlmFatalHandler handler) {
+    const GlmFatalHandler previous = fatalHandler;
+    fatalHandler = handler;
+    return previous;
+}
 
 void __glmAdviseHugePages(void* data, size_t bytes) {
     // The advice covers every page of the allocation, so that its mapping

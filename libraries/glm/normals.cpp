@@ -62,6 +62,7 @@ constexpr uint32_t PARALLEL_FACET_NORMALS = 1u << 18;
 
 void __glmAllocateFacetNormals(GlmModel* model) {
     std::free(model->facetnorms);
+    model->facetnorms = nullptr;  // still deletable should a fatal error handler throw below
     model->numfacetnorms = model->numtriangles;
     const size_t bytes = sizeof(float) * 3 * (static_cast<size_t>(model->numtriangles) + 1);
     model->facetnorms = static_cast<float*>(__glmMalloc(bytes));
@@ -122,6 +123,7 @@ void glmVertexNormals(GlmModel* model, float angle, bool keep_existing) {
     uint32_t numnormals;
     if (!keep_existing) {
         std::free(model->normals);
+        model->normals = nullptr;  // still deletable should a fatal error handler throw below
         model->numnormals = checkedCapacity(3 * static_cast<uint64_t>(model->numtriangles));
         model->normals = static_cast<float*>(
             __glmMalloc(sizeof(float) * 3 * (static_cast<size_t>(model->numnormals) + 1)));

@@ -54,6 +54,7 @@ void forEachGroupTriangle(GlmModel* model, Visit visit) {
 
 void replaceTexcoords(GlmModel* model, uint32_t count) {
     std::free(model->texcoords);
+    model->texcoords = nullptr;  // still deletable should a fatal error handler throw below
     model->numtexcoords = count;
     model->texcoords =
         static_cast<float*>(__glmMalloc(sizeof(float) * 2 * (static_cast<size_t>(count) + 1)));
