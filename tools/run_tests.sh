@@ -24,6 +24,9 @@ bash tools/with_display.sh ctest --test-dir build --output-on-failure -j "$jobs"
 
 [ "${QUICK:-0}" = "1" ] && exit 0
 
+echo "== install into a temporary prefix, build and run programs against it"
+bash tests/install/run_install_test.sh build
+
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSHADOW_SANITIZE=ON -DSHADOW_BUILD_BENCH=OFF >/dev/null
 cmake --build build-sanitize -j "$jobs"
