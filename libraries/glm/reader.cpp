@@ -403,6 +403,7 @@ struct ObjReader {
     size_t normalCapacity = 0;
     size_t texcoordCapacity = 0;
     size_t triangleCapacity = 0;  // records allotted
+    size_t textureCapacity = 0;   // texture records allotted in the model
 
     std::unordered_map<std::string, GroupEntry> groups;  // every group by name
     GroupEntry* group = nullptr;                            // the current group
@@ -424,6 +425,19 @@ struct ObjReader {
     uint32_t partInherited = NO_USEMTL;  // the reader's usemtl id in effect where the part starts
 };
 
+// Makes room for `needed` elements, at least doubling, so that filling is
+// linear. An array starts at the size first asked for: a file may hold
+// hundreds of thousands of groups of one face each, and memory must follow
+// what the model holds.
+template <typename T>
+void reserve(T** data, size_t* capacity, size_t needed) {
+    if (needed <= *capacity) return;
+    const size_t grown = std::max(*capacity * 2, needed);
+    *data = static_cast<T*>(__glmRealloc(*data, grown * sizeof(T)));
+    *capacity = grown;
+    __glmAdviseHugePages(*data, grown * sizeof(T));
+}
+
 // Textures live in the model; this index spares a search per map_Kd line.
 uint32_t findOrLoadTexture(ObjReader& reader, const char* name) {
     GlmModel* model = reader.model;
@@ -435,8 +449,9 @@ uint32_t findOrLoadTexture(ObjReader& reader, const char* name) {
     std::free(dir);
 
     const uint32_t index = model->numtextures;
-    model->textures = static_cast<GlmTexture*>(
-        __glmRealloc(model->textures, sizeof(GlmTexture) * (static_cast<size_t>(index) + 1)));
+    // The table grows by doubling, so that a library naming many textures
+    // costs linear time, not a copy of the table per texture.
+    reserve(&model->textures, &reader.textureCapacity, static_cast<size_t>(index) + 1);
     GlmTexture* texture = &model->textures[index];
     texture->name = __glmStrdup(name);
     if (texture->name == nullptr) __glmFatalError("out of memory");
@@ -651,19 +666,6 @@ GroupEntry* addGroup(ObjReader& reader, const std::string& name) {
 // The group name: the rest of the line after the g-word without its line
 // end, keeping the blank that separates it from the keyword.
 std::string groupName(Scanner& scanner) { return cString(scanner.restOfLine()); }
-
-// Makes room for `needed` elements, at least doubling, so that filling is
-// linear. An array starts at the size first asked for: a file may hold
-// hundreds of thousands of groups of one face each, and memory must follow
-// what the model holds.
-template <typename T>
-void reserve(T** data, size_t* capacity, size_t needed) {
-    if (needed <= *capacity) return;
-    const size_t grown = std::max(*capacity * 2, needed);
-    *data = static_cast<T*>(__glmRealloc(*data, grown * sizeof(T)));
-    *capacity = grown;
-    __glmAdviseHugePages(*data, grown * sizeof(T));
-}
 
 // Cuts an array to exactly `count` elements (at least one byte stays allotted).
 template <typename T>
