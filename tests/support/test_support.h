@@ -66,7 +66,9 @@ ChildResult runProgram(const std::vector<std::string>& argv, const std::string& 
 
 // Makes a GL context current in this process (a GLUT window of the given size
 // with double buffer, RGBA, alpha, depth and accumulation buffers). Created
-// once per process; later calls return at once. Fails the test without an X display.
+// once per process; later calls return at once. Fails the test without an X
+// display. Defined in the library test_gl_context (GLUT and X11), which only
+// the programs that need GL link.
 void ensureGlContext(int width = 256, int height = 256);
 
 }  // namespace testing_support
