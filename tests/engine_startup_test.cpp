@@ -19,36 +19,22 @@
 #include "engine/timing.h"
 #include "input/keyboard.h"
 #include "render/shadow_map.h"
+#include "support/leak_check.h"
 #include "support/test_support.h"
 
 using testing_support::ChildResult;
 using testing_support::TempDir;
-
-namespace {
-bool inWindowChild = false;
-}  // namespace
-
-// Sanitizer builds: the children below end with their GL driver's allocations
-// still held, many made from JIT-compiled rasteriser code that no suppression
-// can name; leak checking stays on for this program's own process.
-extern "C" int __lsan_is_turned_off() { return inWindowChild ? 1 : 0; }
+using testing_support::writeEngineFixtures;
 
 namespace {
 
 constexpr unsigned kDemoMode = GLUT_DOUBLE | GLUT_RGBA | GLUT_ALPHA | GLUT_DEPTH | GLUT_ACCUM;
 
-// The demo's fixture scene and path files, copied into a fresh working directory.
-void writeFixtures(const TempDir& dir) {
-    for (const char* name : {"INDOOR_STORAGE.obj", "camera_path.txt", "shadow_caster.txt", "shadow_light.txt"}) {
-        dir.write(name, testing_support::readFile(std::string(PROJECT_ROOT) + "/tests/fixtures/engine/" + name));
-    }
-}
-
 // Opens a window with `mode` in a child working in `dir`, then runs body there.
 ChildResult inFreshWindow(const TempDir& dir, unsigned mode, const std::function<void()>& body) {
     return testing_support::runInChild(
         [&] {
-            inWindowChild = true;
+            testing_support::skipLeakCheckAtExit();
             const int devNull = open("/dev/null", O_RDONLY);
             dup2(devNull, STDIN_FILENO);
             if (chdir(dir.path().c_str()) != 0) std::_Exit(99);
@@ -109,7 +95,7 @@ TEST(WindowBuffers, MissingBufferEndsStartUpWithStatusMinusOne) {
 
 TEST(EngineInit, PrintsStartUpLinesInOrderAndSetsTheState) {
     TempDir dir;
-    writeFixtures(dir);
+    writeEngineFixtures(dir);
     const ChildResult result = inFreshWindow(dir, kDemoMode, [] {
         data->lastTimeUs = 77;
         EngineInit();
@@ -149,7 +135,7 @@ TEST(EngineInit, PrintsStartUpLinesInOrderAndSetsTheState) {
 
 TEST(Display, AppliesAReshapeInTheNextFrameAndRendersWithoutGlErrors) {
     TempDir dir;
-    writeFixtures(dir);
+    writeEngineFixtures(dir);
     const ChildResult result = inFreshWindow(dir, kDemoMode, [] {
         std::setvbuf(stdout, nullptr, _IONBF, 0);
         EngineInit();
@@ -175,7 +161,7 @@ TEST(Display, AppliesAReshapeInTheNextFrameAndRendersWithoutGlErrors) {
 
 TEST(EngineLoop, FirstIdleCallbackOnlyRecordsTheTime) {
     TempDir dir;
-    writeFixtures(dir);
+    writeEngineFixtures(dir);
     const ChildResult result = inFreshWindow(dir, kDemoMode, [] {
         EngineInit();
         engineLoop();

@@ -15,6 +15,7 @@
 #include "engine/engine.h"
 #include "lights/light.h"
 #include "lights/light_motion.h"
+#include "support/engine_record.h"
 #include "support/test_support.h"
 
 using testing_support::TempDir;
@@ -34,16 +35,12 @@ const char kSecondLightPath[] =
     "2 20 3\n0 -1 0\n0 0 1\n"
     "3 20 4\n0 -1 0\n0 0 1\n";
 
-void ensureData() {
-    if (data == nullptr) data = static_cast<EngineData*>(std::calloc(1, sizeof(EngineData)));
-}
-
 // Runs initLights in `dir` and returns to the previous working directory.
 void initLightsIn(const TempDir& dir) {
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
-    ensureData();
+    testing_support::engineRecordForTheProcess();
     initLights();
     ASSERT_EQ(chdir(previous), 0);
 }
@@ -269,18 +266,13 @@ TEST_F(LightBulb, SetsWhiteAmbientAndDiffuseAndLeavesTheRestOfTheState) {
 // working directory of their own: a forked copy of a process that holds a GL
 // window cannot end cleanly.
 TEST(InitLightsChild, DISABLED_InitLightsInWorkingDirectory) {
-    data = static_cast<EngineData*>(std::calloc(1, sizeof(EngineData)));
+    testing_support::engineRecordForTheProcess();
     initLights();
 }
 
 testing_support::ChildResult initLightsInFreshProcess(const TempDir& dir) {
-    char self[4096];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    self[length > 0 ? length : 0] = '\0';
-    return testing_support::runProgram(
-        {self, "--gtest_filter=InitLightsChild.DISABLED_InitLightsInWorkingDirectory",
-         "--gtest_also_run_disabled_tests"},
-        dir.path(), 60);
+    return testing_support::runThisProgramsTest("InitLightsChild.DISABLED_InitLightsInWorkingDirectory",
+                                                dir.path());
 }
 
 TEST(InitLights, ReadsTheCasterFileBeforeTheSecondLightFile) {

@@ -20,6 +20,7 @@
 #include "render/passes.h"
 #include "render/scene.h"
 #include "render/shadow_map.h"
+#include "support/engine_record.h"
 #include "support/test_support.h"
 
 using testing_support::TempDir;
@@ -86,7 +87,7 @@ protected:
         dir_ = new TempDir();
         dir_->write("shadow_caster.txt", kCasterPath);
         dir_->write("shadow_light.txt", kSecondLightPath);
-        data = static_cast<EngineData*>(std::calloc(1, sizeof(EngineData)));
+        testing_support::engineRecordForTheProcess();
         data->width = kWindowSize;
         data->height = kWindowSize;
         data->maxTextureSize = 512;
@@ -453,7 +454,7 @@ TEST_F(Passes, DisplayShadowSceneLeavesTheFrameInTheBackBufferWithoutErrors) {
 // process of this program, with a window of its own.
 TEST(SceneListDeathHelper, DISABLED_RunCreateDisplayListsInsideBegin) {
     testing_support::ensureGlContext();
-    data = static_cast<EngineData*>(std::calloc(1, sizeof(EngineData)));
+    testing_support::engineRecordForTheProcess();
     glBegin(GL_TRIANGLES);
     createDisplayLists();
     glEnd();
@@ -461,14 +462,8 @@ TEST(SceneListDeathHelper, DISABLED_RunCreateDisplayListsInsideBegin) {
 }
 
 TEST(SceneList, NoListNameEndsStartUpWithAMessageAndStatusMinusOne) {
-    char self[4096];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(length, 0);
-    self[length] = '\0';
-    const auto result = testing_support::runProgram(
-        {self, "--gtest_filter=SceneListDeathHelper.DISABLED_RunCreateDisplayListsInsideBegin",
-         "--gtest_also_run_disabled_tests"},
-        "", 60);
+    const auto result =
+        testing_support::runThisProgramsTest("SceneListDeathHelper.DISABLED_RunCreateDisplayListsInsideBegin", "");
     ASSERT_TRUE(result.exited) << result.err;
     EXPECT_EQ(result.status, 255) << result.out;
     EXPECT_NE(result.out.find("Unable to create the scene display list\n"), std::string::npos) << result.out;

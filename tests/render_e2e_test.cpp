@@ -22,6 +22,8 @@
 #include "render/passes.h"
 #include "render/scene.h"
 #include "render/shadow_map.h"
+#include "support/engine_record.h"
+#include "support/programs.h"
 #include "support/test_support.h"
 
 using testing_support::TempDir;
@@ -97,7 +99,7 @@ constexpr double kEyeX = 5.0, kEyeY = 70.0, kEyeZ = 0.0;
 
 // Everything the engine's start-up sets before and around the scene set-up.
 void initEngineState() {
-    data = static_cast<EngineData*>(std::calloc(1, sizeof(EngineData)));
+    testing_support::engineRecordForTheProcess();
     data->width = kWindowSize;
     data->height = kWindowSize;
     data->viewportDirty = 1;
@@ -342,22 +344,8 @@ std::vector<std::string> demoLines(const std::string& out) {
     return lines;
 }
 
-// Runs the demo in `dir`. The GL driver's JIT code allocates where no leak
-// suppression can name it, so in sanitizer builds the demo runs without the
-// leak check at exit; its other checks stay on.
 testing_support::ChildResult runDemo(const TempDir& dir, const std::vector<std::string>& options) {
-    const char* previous = std::getenv("ASAN_OPTIONS");
-    const std::string saved = previous != nullptr ? previous : "";
-    setenv("ASAN_OPTIONS", (saved.empty() ? std::string() : saved + ":").append("detect_leaks=0").c_str(), 1);
-    std::vector<std::string> argv = {DEMO_EXECUTABLE};
-    argv.insert(argv.end(), options.begin(), options.end());
-    auto result = testing_support::runProgram(argv, dir.path(), 180);
-    if (previous != nullptr) {
-        setenv("ASAN_OPTIONS", saved.c_str(), 1);
-    } else {
-        unsetenv("ASAN_OPTIONS");
-    }
-    return result;
+    return testing_support::runDemo(dir.path(), options, 180);
 }
 
 // Index of the first line at or after `from` that starts with `prefix`, or -1.
@@ -429,9 +417,9 @@ TEST(DemoExecutable, ScreenshotShowsTheBoxShadowOnTheFloor) {
     ilDeleteImages(1, &image);
 
     // The demo's camera is the same view as the in-process frames, at the demo's window size.
-    EngineData view{};
-    view.width = width;
-    view.height = height;
+    testing_support::ScopedEngineData view;
+    view->width = width;
+    view->height = height;
     float projection[16], modelview[16];
     {
         testing_support::ensureGlContext(kWindowSize, kWindowSize);
@@ -448,14 +436,11 @@ TEST(DemoExecutable, ScreenshotShowsTheBoxShadowOnTheFloor) {
         glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
         glPopMatrix();
     }
-    view.cameraProjection = projection;
-    view.cameraModelview = modelview;
-    EngineData* saved = data;
-    data = &view;
+    view->cameraProjection = projection;
+    view->cameraModelview = modelview;
     const Colour shadowed = colourAt(pixels, 9.0, 0, kFloorZ);
     const Colour lit = colourAt(pixels, -3.0, 0, kFloorZ);
     const Colour background = colourAt(pixels, 28.0, 0, kFloorZ);
-    data = saved;
     EXPECT_GT(shadowed.brightness(), 0.15);
     EXPECT_GT(lit.brightness(), shadowed.brightness() * 1.5);
     EXPECT_LT(background.brightness(), 1.0 / 255);
