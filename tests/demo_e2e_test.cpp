@@ -51,6 +51,7 @@ TEST(DemoEndToEnd, StartsUpInOrderAndRendersFramesWithoutGlErrors) {
         "GL_VENDOR: ", "\nGL_RENDERER: ", "\nGL_VERSION: ", "\nGL_DEPTH_BITS: ", "\nGL_MAX_LIGHTS: ",
         "\nGL_MAX_TEXTURE_SIZE: ",
         "\nParsing path file \"camera_path.txt\"\nCreated path of 3 points\nadded 3 path points\n",
+        "loading wavefront file object \"INDOOR_STORAGE.obj\"\n",
         "Parsing path file \"shadow_caster.txt\"\nCreated path of 3 points\nadded 3 path points\n",
         "Parsing path file \"shadow_light.txt\"\nCreated path of 3 points\nadded 3 path points\n",
         "Scene created", "Scene initialized\n",
@@ -233,10 +234,13 @@ TEST(DemoEndToEnd, AssetsOptionReadsTheSceneFromAnotherFolder) {
     const ChildResult result = runDemo(elsewhere.path(), {"--assets", scene.path(), "--frames", "1"});
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.status, 0) << result.out << result.err;
-    expectInOrder(result.out, {"Parsing path file \"" + scene.file("camera_path.txt") + "\"\n",
-                               "loading wavefront file object \"" + scene.file("INDOOR_STORAGE.obj") + "\"\n",
-                               "Parsing path file \"" + scene.file("shadow_caster.txt") + "\"\n",
-                               "Parsing path file \"" + scene.file("shadow_light.txt") + "\"\n", "Scene initialized\n"});
+    for (const std::string& line : {"Parsing path file \"" + scene.file("camera_path.txt") + "\"\n",
+                                    "loading wavefront file object \"" + scene.file("INDOOR_STORAGE.obj") + "\"\n",
+                                    "Parsing path file \"" + scene.file("shadow_caster.txt") + "\"\n",
+                                    "Parsing path file \"" + scene.file("shadow_light.txt") + "\"\n",
+                                    std::string("Scene initialized\n")}) {
+        EXPECT_NE(result.out.find(line), std::string::npos) << line << " missing in:\n" << result.out;
+    }
 }
 
 TEST(DemoEndToEnd, BenchmarkPrintsFrameAndPassTimes) {

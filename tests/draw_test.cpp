@@ -227,19 +227,6 @@ const std::string kWarnColorAndMaterial = warning("color and material render mod
 
 // ---------------------------------------------------------------------------
 
-TEST(DrawRecorder, ReplacesLibGlEntryPoints) {
-    // Without a context, real GL would hand out no list name and record nothing.
-    TestModel model;
-    model.vertices(3);
-    model.triangle({1, 2, 3});
-    model.group(0, {0});
-    g_calls.clear();
-    const unsigned int list = glmList(model.get(), MODE_NONE);
-    EXPECT_GE(list, 4242u);
-    EXPECT_EQ(g_calls, (Calls{"glGenLists(1)", "glNewList(" + std::to_string(list) + ",GL_COMPILE)",
-                              Begin, V(1), V(2), V(3), End, "glEndList()"}));
-}
-
 // A model with every kind of data: two triangles in two groups, textured materials.
 void fillRichModel(TestModel& model) {
     model.vertices(6);
@@ -254,21 +241,51 @@ void fillRichModel(TestModel& model) {
     model.group(m1, {1});
 }
 
-TEST(Draw, ModeNoneSendsOnlyVerticesInOnePass) {
-    TestModel model;
-    fillRichModel(model);
-    const Drawn drawn = draw(model.get(), MODE_NONE);
-    EXPECT_EQ(drawn.calls, (Calls{Begin, V(1), V(2), V(3), End, Begin, V(4), V(5), V(6), End}));
-    EXPECT_EQ(drawn.warnings, "");
+// One untextured triangle (vertices 1, 2, 3) in one group, without materials.
+void fillBareTriangle(TestModel& model) {
+    model.vertices(3);
+    model.triangle({1, 2, 3});
+    model.group(0, {0});
 }
 
-TEST(Draw, IgnoresBitsOutsideTheFiveFlags) {
-    TestModel model;
-    fillRichModel(model);
-    const Drawn drawn = draw(model.get(), 32 | 64 | 1024);
-    EXPECT_EQ(drawn.calls, (Calls{Begin, V(1), V(2), V(3), End, Begin, V(4), V(5), V(6), End}));
-    EXPECT_EQ(drawn.warnings, "");
+// The same triangle in a material of alpha 0.5.
+void fillGlassTriangle(TestModel& model) {
+    model.vertices(3);
+    const uint32_t glass = model.material(0.5f);
+    model.triangle({1, 2, 3}, glass);
+    model.group(glass, {0});
 }
+
+struct VerticesOnlyCase {
+    const char* name;
+    void (*fill)(TestModel&);
+    int mode;
+    Calls calls;
+    std::string warnings;
+};
+
+class VerticesOnly : public testing::TestWithParam<VerticesOnlyCase> {};
+
+TEST_P(VerticesOnly, SendsNothingButTheVerticesInOnePass) {
+    TestModel model;
+    GetParam().fill(model);
+    const Drawn drawn = draw(model.get(), GetParam().mode);
+    EXPECT_EQ(drawn.calls, GetParam().calls);
+    EXPECT_EQ(drawn.warnings, GetParam().warnings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Draw, VerticesOnly,
+    testing::Values(
+        VerticesOnlyCase{"ModeNone", fillRichModel, MODE_NONE,
+                         {Begin, V(1), V(2), V(3), End, Begin, V(4), V(5), V(6), End}, ""},
+        VerticesOnlyCase{"BitsOutsideTheFiveFlags", fillRichModel, 32 | 64 | 1024,
+                         {Begin, V(1), V(2), V(3), End, Begin, V(4), V(5), V(6), End}, ""},
+        VerticesOnlyCase{"ColorAndMaterialWithoutMaterials", fillBareTriangle, MODE_COLOR | MODE_MATERIAL,
+                         {Begin, V(1), V(2), V(3), End}, kWarnColor + kWarnMaterial},
+        VerticesOnlyCase{"TranslucentMaterialWithoutMaterialFlags", fillGlassTriangle, MODE_NONE,
+                         {Begin, V(1), V(2), V(3), End}, ""}),
+    [](const testing::TestParamInfo<VerticesOnlyCase>& info) { return std::string(info.param.name); });
 
 struct CorrectionCase {
     const char* name;
@@ -340,14 +357,6 @@ TEST(Draw, ColorAndMaterialSendsGlMaterialOnlyWithColorMaterialDisabled) {
     const Drawn drawn = draw(model.get(), MODE_COLOR | MODE_MATERIAL);
     EXPECT_EQ(drawn.calls, seq({{"glDisable(GL_COLOR_MATERIAL)", Begin}, materialCalls(model.get(), m1),
                                 {V(1), V(2), V(3), End}}));
-}
-
-TEST(Draw, ColorAndMaterialWithoutMaterialsSendsNeither) {
-    TestModel model;
-    model.vertices(3);
-    model.triangle({1, 2, 3});
-    model.group(0, {0});
-    EXPECT_EQ(draw(model.get(), MODE_COLOR | MODE_MATERIAL).calls, (Calls{Begin, V(1), V(2), V(3), End}));
 }
 
 TEST(Draw, ColorModeSendsDiffuseAsCurrentColourUnderColorMaterial) {
@@ -450,15 +459,6 @@ TEST(Draw, AllTranslucentModelBracketsEveryGroupEmptyInTheFirstPass) {
               seq({{"glDisable(GL_COLOR_MATERIAL)", Begin, End, Begin, End}, kBlendOn,
                    {Begin}, materialCalls(model.get(), a), {V(1), V(2), V(3), End},
                    {Begin}, materialCalls(model.get(), b), {V(4), V(5), V(6), End}, kBlendOff}));
-}
-
-TEST(Draw, WithoutMaterialFlagsTranslucentMaterialsDrawInOnePassWithoutBlending) {
-    TestModel model;
-    model.vertices(3);
-    const uint32_t glass = model.material(0.5f);
-    model.triangle({1, 2, 3}, glass);
-    model.group(glass, {0});
-    EXPECT_EQ(draw(model.get(), MODE_NONE).calls, (Calls{Begin, V(1), V(2), V(3), End}));
 }
 
 TEST(Draw, ConsecutiveGroupsWithOneMaterialResendMaterialButBindOnce) {
@@ -623,6 +623,8 @@ TEST(DrawList, RecordsOneDrawingInANewListEachCall) {
     g_calls.clear();
     const unsigned int first = glmList(model.get(), MODE_NONE);
     const unsigned int second = glmList(model.get(), MODE_NONE);
+    // Names from the recorder: without a context real GL would hand out none.
+    EXPECT_GE(first, 4242u);
     EXPECT_NE(first, second);
     const Calls one = {Begin, V(1), V(2), V(3), End, "glEndList()"};
     EXPECT_EQ(g_calls, seq({{"glGenLists(1)", "glNewList(" + std::to_string(first) + ",GL_COMPILE)"}, one,

@@ -1,5 +1,5 @@
-// Start-up and the frame callbacks on a real window: the buffer check, EngineInit's
-// order and state, display after a reshape, the idle callback's time step, and
+// Start-up and the frame callbacks on a real window: the buffer check, the state
+// EngineInit leaves, display after a reshape, the idle callback's time step, and
 // the shadow map's failure exit. Every case opens its own window in a child
 // process, so this program never holds a GL context itself.
 #include <epoxy/gl.h>
@@ -93,7 +93,7 @@ TEST(WindowBuffers, MissingBufferEndsStartUpWithStatusMinusOne) {
     }
 }
 
-TEST(EngineInit, PrintsStartUpLinesInOrderAndSetsTheState) {
+TEST(EngineInit, SetsTheStartUpState) {
     TempDir dir;
     writeEngineFixtures(dir);
     const ChildResult result = inFreshWindow(dir, kDemoMode, [] {
@@ -115,22 +115,11 @@ TEST(EngineInit, PrintsStartUpLinesInOrderAndSetsTheState) {
     });
     ASSERT_TRUE(result.exited) << result.err;
     EXPECT_EQ(result.status, 0) << result.out << result.err;
-    const char* ordered[] = {
-        "GL_VENDOR: ", "GL_RENDERER: ", "GL_VERSION: ", "GL_DEPTH_BITS: ", "GL_MAX_LIGHTS: ", "GL_MAX_TEXTURE_SIZE: ",
-        "Parsing path file \"camera_path.txt\"\nCreated path of 3 points\nadded 3 path points\n",
-        "Parsing path file \"shadow_caster.txt\"\nCreated path of 3 points\nadded 3 path points\n",
-        "Parsing path file \"shadow_light.txt\"\nCreated path of 3 points\nadded 3 path points\n",
-        "Scene created", "Scene initialized",
-        "using shadow map of 4096x4096\ncreated frame buffer object (FBO)\n",
-        "state dirty 1 last 0 depth 1 back 1 clear 0 0 0 0 max 1 keys 0 0 0 0\n",
-        "bias 0.5 0 0 0 0 0.5 0 0 0 0 0.5 0 0.5 0.5 0.5 1\narrays 1\n",
-    };
-    size_t at = 0;
-    for (const char* line : ordered) {
-        const size_t found = result.out.find(line, at);
-        ASSERT_NE(found, std::string::npos) << "\"" << line << "\" missing or out of order in:\n" << result.out;
-        at = found + 1;
-    }
+    // The start-up lines and their order: see the demo's end-to-end test.
+    EXPECT_NE(result.out.find("\nstate dirty 1 last 0 depth 1 back 1 clear 0 0 0 0 max 1 keys 0 0 0 0\n"
+                              "bias 0.5 0 0 0 0 0.5 0 0 0 0 0.5 0 0.5 0.5 0.5 1\narrays 1\n"),
+              std::string::npos)
+        << result.out;
 }
 
 TEST(Display, AppliesAReshapeInTheNextFrameAndRendersWithoutGlErrors) {

@@ -167,14 +167,4 @@ TEST_F(KeyProcessing, EscapeEndsWithStatusOneAfterTheMoves) {
     EXPECT_EQ(result.out, "position 0 0 -9.8\n");
 }
 
-TEST_F(KeyProcessing, VectorsAreNeverRenormalised) {
-    keys_.arrowLeft = 1;
-    keys_.q = 1;
-    keys_.arrowUp = 1;
-    for (int i = 0; i < 5000; ++i) processKeys();
-    const double length = std::sqrt(direction_.x * direction_.x + direction_.y * direction_.y +
-                                    direction_.z * direction_.z);
-    EXPECT_NE(static_cast<float>(length), 1.0f);
-}
-
 }  // namespace

@@ -332,76 +332,16 @@ TEST_F(RenderedScene, FramesRaiseNoGlError) {
 
 // The demo executable on the same files.
 
-std::vector<std::string> demoLines(const std::string& out) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < out.size()) {
-        size_t end = out.find('\n', start);
-        if (end == std::string::npos) end = out.size();
-        lines.push_back(out.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
-testing_support::ChildResult runDemo(const TempDir& dir, const std::vector<std::string>& options) {
-    return testing_support::runDemo(dir.path(), options, 180);
-}
-
-// Index of the first line at or after `from` that starts with `prefix`, or -1.
-int findLine(const std::vector<std::string>& lines, const std::string& prefix, int from = 0) {
-    for (int i = from; i < static_cast<int>(lines.size()); ++i) {
-        if (lines[i].compare(0, prefix.size(), prefix) == 0) return i;
-    }
-    return -1;
-}
-
-TEST(DemoExecutable, StartUpPrintsItsLinesInOrderAndFramesRaiseNoGlError) {
-    TempDir dir;
-    writeScene(dir);
-    const auto result = runDemo(dir, {"--frames", "20"});
-    ASSERT_TRUE(result.exited) << result.err;
-    EXPECT_EQ(result.status, 0) << result.out << result.err;
-    const auto lines = demoLines(result.out);
-    const char* const expected[] = {
-        "GL_VENDOR: ",
-        "GL_RENDERER: ",
-        "GL_VERSION: ",
-        "GL_DEPTH_BITS: ",
-        "GL_MAX_LIGHTS: ",
-        "GL_MAX_TEXTURE_SIZE: ",
-        "Parsing path file \"camera_path.txt\"",
-        "Created path of 3 points",
-        "added 3 path points",
-        "loading wavefront file object \"INDOOR_STORAGE.obj\"",
-        "Parsing path file \"shadow_caster.txt\"",
-        "Created path of 3 points",
-        "added 3 path points",
-        "Parsing path file \"shadow_light.txt\"",
-        "Created path of 3 points",
-        "added 3 path points",
-        "Scene created",
-        "Scene initialized",
-        "using shadow map of ",
-        "created frame buffer object (FBO)",
-    };
-    int at = 0;
-    for (const char* line : expected) {
-        const int found = findLine(lines, line, at);
-        ASSERT_GE(found, 0) << "missing, or out of order: " << line << "\n" << result.out;
-        at = found + 1;
-    }
-    EXPECT_EQ(result.out.find("GL Error"), std::string::npos) << result.out;
-    EXPECT_EQ(result.err.find("GLM: "), std::string::npos) << result.err;
-}
-
-TEST(DemoExecutable, ScreenshotShowsTheBoxShadowOnTheFloor) {
+TEST(DemoExecutable, ScreenshotShowsTheBoxShadowOnTheFloorWithoutGlErrorsOrLibraryWarnings) {
     TempDir dir;
     writeScene(dir);
     const std::string shot = dir.file("shot.png");
-    const auto result = runDemo(dir, {"--frames", "3", "--scene-time", "0", "--screenshot", shot});
+    const auto result =
+        testing_support::runDemo(dir.path(), {"--frames", "3", "--scene-time", "0", "--screenshot", shot}, 180);
     ASSERT_TRUE(result.exited) << result.err;
     ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out.find("GL Error"), std::string::npos) << result.out;
+    EXPECT_EQ(result.err.find("GLM: "), std::string::npos) << result.err;
 
     ilInit();
     ilEnable(IL_ORIGIN_SET);
