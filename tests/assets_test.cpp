@@ -19,9 +19,11 @@
 #include "libraries/glm/glm_internal.h"
 #include "lights/light.h"
 #include "lights/light_motion.h"
+#include "support/programs.h"
 #include "support/test_support.h"
 
 using testing_support::ChildResult;
+using testing_support::generatorExecutable;
 using testing_support::readFile;
 using testing_support::runInChild;
 using testing_support::runProgram;
@@ -36,12 +38,6 @@ const std::vector<std::string> kGeneratedFiles = {
     "INDOOR_STORAGE.obj", "INDOOR_STORAGE.mtl", "wood.png",        "cardboard.png",     "blockwall.png",
     "corrugated.png",     "concrete.ppm",       "metal.ppm",       "camera_path.txt",   "shadow_caster.txt",
     "shadow_light.txt"};
-
-// The generator is a sibling target of the demo: <build>/tools/generate_storage_room.
-std::string generatorPath() {
-    std::string demo = DEMO_EXECUTABLE;
-    return demo.substr(0, demo.rfind('/')) + "/tools/generate_storage_room";
-}
 
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -63,7 +59,7 @@ bool isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 TEST(StorageRoomGenerator, TwoRunsWriteIdenticalFilesThatMatchTheCommittedAssets) {
     TempDir first, second;
     for (const TempDir* dir : {&first, &second}) {
-        ChildResult run = runProgram({generatorPath(), dir->path()}, "", 120);
+        ChildResult run = runProgram({generatorExecutable(), dir->path()}, "", 120);
         ASSERT_TRUE(run.exited) << "generator did not finish: " << run.err;
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
@@ -90,14 +86,14 @@ TEST(StorageRoomGenerator, TwoRunsWriteIdenticalFilesThatMatchTheCommittedAssets
 }
 
 TEST(StorageRoomGenerator, RejectsExtraArgumentsWithUsage) {
-    ChildResult run = runProgram({generatorPath(), "a", "b"}, "");
+    ChildResult run = runProgram({generatorExecutable(), "a", "b"}, "");
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("usage: generate_storage_room"), std::string::npos);
 }
 
 TEST(StorageRoomGenerator, ReportsAnUnwritableOutputDirectory) {
-    ChildResult run = runProgram({generatorPath(), "/nonexistent/directory"}, "");
+    ChildResult run = runProgram({generatorExecutable(), "/nonexistent/directory"}, "");
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("cannot write"), std::string::npos);
@@ -422,17 +418,8 @@ TEST(StorageRoomPaths, CameraLoopIsClosedAndWalksAtEyeHeight) {
 TEST(StorageRoomDemo, RendersTheShippedSceneWithoutWarningsOrGlErrors) {
     TempDir out;
     const std::string shot = out.file("frame.png");
-    // The demo holds its start-up records until it exits, by design; in a
-    // sanitizer build their leak report is not what this test is about.
-    const char* previous = std::getenv("ASAN_OPTIONS");
-    const std::string saved = previous ? previous : "";
-    setenv("ASAN_OPTIONS", (saved.empty() ? "detect_leaks=0" : saved + ":detect_leaks=0").c_str(), 1);
-    ChildResult run = runProgram({DEMO_EXECUTABLE, "--frames", "3", "--scene-time", "0", "--screenshot", shot},
-                                 kAssets, 180);
-    if (previous)
-        setenv("ASAN_OPTIONS", saved.c_str(), 1);
-    else
-        unsetenv("ASAN_OPTIONS");
+    ChildResult run =
+        testing_support::runDemo(kAssets, {"--frames", "3", "--scene-time", "0", "--screenshot", shot}, 180);
     ASSERT_TRUE(run.exited) << run.err;
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.err.find("GLM:"), std::string::npos) << run.err;

@@ -18,6 +18,7 @@
 #include "engine/engine.h"
 #include "input/camera.h"
 #include "lights/light_motion.h"
+#include "support/engine_record.h"
 #include "support/test_support.h"
 
 using testing_support::ChildResult;
@@ -44,19 +45,15 @@ void inDirectory(const TempDir& dir, Fn fn) {
 class CameraTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = data;
-        record_ = EngineData{};
         record_.width = DEFAULT_WINDOW_WIDTH;
         record_.height = DEFAULT_WINDOW_HEIGHT;
         record_.cameraProjection = projection_;
         record_.cameraModelview = modelview_;
-        data = &record_;
     }
     void TearDown() override {
         // What initCamera made lives as long as the process, as in the demo.
         kept_->push_back(record_.cameraMotion);
         kept_->push_back(record_.camera);
-        data = saved_;
     }
 
     // initCamera on `contents` as "camera_path.txt"; returns what it printed.
@@ -78,8 +75,7 @@ protected:
             [&] {
                 const int devNull = open("/dev/null", O_RDONLY);
                 dup2(devNull, STDIN_FILENO);
-                EngineData record{};
-                data = &record;
+                testing_support::ScopedEngineData record;
                 if (chdir(dir.path().c_str()) != 0) std::_Exit(99);
                 initCamera();
                 std::fflush(stdout);
@@ -88,10 +84,10 @@ protected:
             20);
     }
 
-    EngineData record_{};
+    testing_support::ScopedEngineData scoped_;
+    EngineData& record_ = *scoped_;
     float projection_[16] = {};
     float modelview_[16] = {};
-    EngineData* saved_ = nullptr;
     static inline std::vector<const void*>* const kept_ = new std::vector<const void*>();
 };
 

@@ -13,27 +13,15 @@
 #include <vector>
 
 #include "libraries/glm/glm.h"
+#include "support/model_builder.h"
 #include "support/test_support.h"
 
 namespace {
 
 constexpr int kSize = 64;
-constexpr uint32_t NO = GLM_NO_INDEX;
-
+using testing_support::kNoCorners;
+using testing_support::ModelBuilder;
 using testing_support::StderrCapture;
-
-template <typename T>
-T* array(std::initializer_list<T> values) {
-    T* out = static_cast<T*>(std::calloc(values.size(), sizeof(T)));
-    std::copy(values.begin(), values.end(), out);
-    return out;
-}
-
-char* copy(const char* s) {
-    char* text = static_cast<char*>(std::malloc(std::strlen(s) + 1));
-    std::strcpy(text, s);
-    return text;
-}
 
 // A 2 x 2 texture, bottom row red, green; top row blue, white.
 GLuint makeCheckerTexture() {
@@ -49,56 +37,24 @@ GLuint makeCheckerTexture() {
     return name;
 }
 
-GlmMaterial material(const char* name, float r, float g, float b, float alpha, int map,
-                     float shininess = 65.0f) {
-    GlmMaterial m{};
-    m.name = copy(name);
-    const float diffuse[4] = {r, g, b, alpha};
-    const float ambient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
-    const float specular[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    std::copy(diffuse, diffuse + 4, m.diffuse);
-    std::copy(ambient, ambient + 4, m.ambient);
-    std::copy(specular, specular + 4, m.specular);
-    m.shininess = shininess;
-    m.map_diffuse = map;
-    return m;
-}
-
 // The whole viewport as a textured quad (material 1) in one group; in a second
 // group a translucent, untextured triangle (material 2) over its lower left half.
 GlmModel* makeScene(float shininess = 65.0f) {
-    GlmModel* model = static_cast<GlmModel*>(std::calloc(1, sizeof(GlmModel)));
-    model->numvertices = 4;
-    model->vertices = array<float>({0, 0, 0, -1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0});
-    model->numtexcoords = 4;
-    model->texcoords = array<float>({0, 0, 0, 0, 1, 0, 1, 1, 0, 1});
-    model->numtextures = 1;
-    model->textures = static_cast<GlmTexture*>(std::calloc(1, sizeof(GlmTexture)));
-    model->textures[0] = GlmTexture{copy("checker.ppm"), makeCheckerTexture(), 1.0f, 1.0f};
-    model->nummaterials = 3;
-    model->materials = static_cast<GlmMaterial*>(std::calloc(3, sizeof(GlmMaterial)));
-    model->materials[0] = material("default", 0.8f, 0.8f, 0.8f, 1.0f, -1);
-    model->materials[1] = material("checker", 1.0f, 1.0f, 1.0f, 1.0f, 0, shininess);
-    model->materials[2] = material("glass", 0.0f, 0.0f, 1.0f, 0.5f, -1, shininess);
-    model->numtriangles = 3;
-    model->triangles = static_cast<GlmTriangle*>(std::calloc(3, sizeof(GlmTriangle)));
-    model->triangles[0] = GlmTriangle{{1, 2, 3}, {NO, NO, NO}, {1, 2, 3}, NO, 1};
-    model->triangles[1] = GlmTriangle{{1, 3, 4}, {NO, NO, NO}, {1, 3, 4}, NO, 1};
-    model->triangles[2] = GlmTriangle{{1, 2, 4}, {NO, NO, NO}, {NO, NO, NO}, NO, 2};
-    GlmGroup* glass = static_cast<GlmGroup*>(std::calloc(1, sizeof(GlmGroup)));
-    glass->name = copy("glass");
-    glass->numtriangles = 1;
-    glass->triangles = array<uint32_t>({2});
-    glass->material = 2;
-    GlmGroup* quad = static_cast<GlmGroup*>(std::calloc(1, sizeof(GlmGroup)));
-    quad->name = copy("quad");
-    quad->numtriangles = 2;
-    quad->triangles = array<uint32_t>({0, 1});
-    quad->material = 1;
-    quad->next = glass;
-    model->groups = quad;
-    model->numgroups = 2;
-    return model;
+    ModelBuilder model;
+    model.vertices({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}});
+    model.texcoords({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    const int checker = static_cast<int>(model.texture("checker.ppm", makeCheckerTexture()));
+    model.material({"default", {0.8f, 0.8f, 0.8f, 1.0f}});
+    const uint32_t textured = model.material({"checker", {1.0f, 1.0f, 1.0f, 1.0f}, {0.2f, 0.2f, 0.2f, 1.0f},
+                                              {0.0f, 0.0f, 0.0f, 1.0f}, shininess, checker});
+    const uint32_t glass = model.material({"glass", {0.0f, 0.0f, 1.0f, 0.5f}, {0.2f, 0.2f, 0.2f, 1.0f},
+                                           {0.0f, 0.0f, 0.0f, 1.0f}, shininess});
+    const uint32_t lower = model.triangle({1, 2, 3}, kNoCorners, {1, 2, 3}, textured);
+    const uint32_t upper = model.triangle({1, 3, 4}, kNoCorners, {1, 3, 4}, textured);
+    const uint32_t over = model.triangle({1, 2, 4}, kNoCorners, kNoCorners, glass);
+    model.group("quad", {lower, upper}, textured);
+    model.group("glass", {over}, glass);
+    return model.release();
 }
 
 // Same starting state for every drawing: identity transforms, no lighting or

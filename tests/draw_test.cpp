@@ -18,6 +18,7 @@
 
 #include "libraries/glm/glm.h"
 #include "libraries/glm/glm_internal.h"
+#include "support/model_builder.h"
 #include "support/test_support.h"
 
 // ---------------------------------------------------------------------------
@@ -113,112 +114,64 @@ using testing_support::runInChild;
 
 constexpr uint32_t NO = GLM_NO_INDEX;
 
+using testing_support::Corners;
+using testing_support::kNoCorners;
+using testing_support::Texcoord;
+using testing_support::Vertex;
+
 using testing_support::StderrCapture;
 
-template <typename T>
-T* grow(T* array, size_t count) {
-    return static_cast<T*>(std::realloc(array, count * sizeof(T)));
-}
-
-char* copy(const char* s) {
-    char* text = static_cast<char*>(std::malloc(std::strlen(s) + 1));
-    std::strcpy(text, s);
-    return text;
-}
-
-// A hand-built model in the library's own layout (malloc'd, entry 0 of the
-// 1-based arrays empty), released by glmDelete. Groups are drawn in the order
-// they are added here.
-class TestModel {
+// The shared model builder with numbered contents, so that recordings read as
+// numbers: vertex k is (k, k, k), normal k (0, 0, k), facet normal k (k, 0, 0),
+// texture coordinate k (k / 4, k / 8), exact in binary, and material k has
+// diffuse (k / 10, 0.5, 0.25, alpha). Triangle k (0-based) has facet normal
+// k + 1. Groups are drawn in the order they are added.
+class TestModel : public testing_support::ModelBuilder {
 public:
-    TestModel() : m_(static_cast<GlmModel*>(std::calloc(1, sizeof(GlmModel)))) {
-        m_->vertices = static_cast<float*>(std::calloc(3, sizeof(float)));
-    }
-    ~TestModel() { glmDelete(m_); }
-    GlmModel* get() { return m_; }
-    GlmModel* operator->() { return m_; }
+    TestModel() { ModelBuilder::vertices({}); }
 
-    // Vertex k (1-based) is (k, k, k): recordings read as vertex numbers.
     void vertices(uint32_t count) {
-        m_->numvertices = count;
-        m_->vertices = grow(m_->vertices, 3 * (count + 1));
-        for (uint32_t k = 0; k <= count; ++k)
-            for (int i = 0; i < 3; ++i) m_->vertices[3 * k + i] = static_cast<float>(k);
+        std::vector<Vertex> v;
+        for (uint32_t k = 1; k <= count; ++k) v.push_back({float(k), float(k), float(k)});
+        ModelBuilder::vertices(v);
     }
-    // Normal k is (0, 0, k).
     void normals(uint32_t count) {
-        m_->numnormals = count;
-        m_->normals = static_cast<float*>(std::calloc(3 * (count + 1), sizeof(float)));
-        for (uint32_t k = 1; k <= count; ++k) m_->normals[3 * k + 2] = static_cast<float>(k);
+        std::vector<Vertex> n;
+        for (uint32_t k = 1; k <= count; ++k) n.push_back({0, 0, float(k)});
+        ModelBuilder::normals(n);
     }
-    // Facet normal k is (k, 0, 0).
     void facetnorms(uint32_t count) {
-        m_->numfacetnorms = count;
-        m_->facetnorms = static_cast<float*>(std::calloc(3 * (count + 1), sizeof(float)));
-        for (uint32_t k = 1; k <= count; ++k) m_->facetnorms[3 * k] = static_cast<float>(k);
+        std::vector<Vertex> f;
+        for (uint32_t k = 1; k <= count; ++k) f.push_back({float(k), 0, 0});
+        facetNormals(f);
     }
-    // Texture coordinate k is (k / 4, k / 8): exact in binary.
     void texcoords(uint32_t count) {
-        m_->numtexcoords = count;
-        m_->texcoords = static_cast<float*>(std::calloc(2 * (count + 1), sizeof(float)));
-        for (uint32_t k = 1; k <= count; ++k) {
-            m_->texcoords[2 * k] = static_cast<float>(k) / 4.0f;
-            m_->texcoords[2 * k + 1] = static_cast<float>(k) / 8.0f;
-        }
+        std::vector<Texcoord> t;
+        for (uint32_t k = 1; k <= count; ++k) t.push_back({float(k) / 4.0f, float(k) / 8.0f});
+        ModelBuilder::texcoords(t);
     }
-    // Material k has diffuse (k/10, 0.5, 0.25, alpha); "default" comes first.
+    // The first material added is preceded by "default", as in a model read from a file.
     uint32_t material(float alpha = 1.0f, int map = -1, float shininess = 65.0f) {
-        if (m_->materials == nullptr) addMaterial("default", 1.0f, -1, 65.0f);
+        if (get()->materials == nullptr) addMaterial("default", 1.0f, -1, 65.0f);
         return addMaterial("m", alpha, map, shininess);
     }
     uint32_t texture(uint32_t id, float width = 1.0f, float height = 1.0f) {
-        m_->textures = grow(m_->textures, m_->numtextures + 1);
-        m_->textures[m_->numtextures] = GlmTexture{copy("t.ppm"), id, width, height};
-        return m_->numtextures++;
+        return ModelBuilder::texture("t.ppm", id, width, height);
     }
-    uint32_t triangle(std::initializer_list<uint32_t> v, uint32_t material = 0,
-                      std::initializer_list<uint32_t> n = {NO, NO, NO},
-                      std::initializer_list<uint32_t> t = {NO, NO, NO}) {
-        m_->triangles = grow(m_->triangles, m_->numtriangles + 1);
-        GlmTriangle& tri = m_->triangles[m_->numtriangles];
-        std::copy(v.begin(), v.end(), tri.vindices);
-        std::copy(n.begin(), n.end(), tri.nindices);
-        std::copy(t.begin(), t.end(), tri.tindices);
-        tri.findex = m_->numtriangles + 1;
-        tri.material = material;
-        return m_->numtriangles++;
+    uint32_t triangle(const Corners& v, uint32_t material = 0, const Corners& n = kNoCorners,
+                      const Corners& t = kNoCorners) {
+        return ModelBuilder::triangle(v, n, t, material, get()->numtriangles + 1);
     }
-    void group(uint32_t material, std::initializer_list<uint32_t> triangles) {
-        GlmGroup* g = static_cast<GlmGroup*>(std::calloc(1, sizeof(GlmGroup)));
-        g->name = copy("g");
-        g->material = material;
-        g->numtriangles = static_cast<uint32_t>(triangles.size());
-        g->triangles = static_cast<uint32_t*>(std::calloc(triangles.size() + 1, sizeof(uint32_t)));
-        std::copy(triangles.begin(), triangles.end(), g->triangles);
-        GlmGroup** tail = &m_->groups;
-        while (*tail != nullptr) tail = &(*tail)->next;
-        *tail = g;
-        m_->numgroups++;
+    void group(uint32_t material, const std::vector<uint32_t>& triangles) {
+        ModelBuilder::group("g", triangles, material);
     }
 
 private:
     uint32_t addMaterial(const char* name, float alpha, int map, float shininess) {
-        const uint32_t k = m_->nummaterials;
-        m_->materials = grow(m_->materials, k + 1);
-        GlmMaterial& mat = m_->materials[k];
-        mat.name = copy(name);
-        const float diffuse[4] = {static_cast<float>(k) / 10.0f, 0.5f, 0.25f, alpha};
-        const float ambient[4] = {0.125f, 0.125f, 0.125f, 1.0f};
-        const float specular[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        std::copy(diffuse, diffuse + 4, mat.diffuse);
-        std::copy(ambient, ambient + 4, mat.ambient);
-        std::copy(specular, specular + 4, mat.specular);
-        mat.shininess = shininess;
-        mat.map_diffuse = map;
-        m_->nummaterials++;
-        return k;
+        const float k = static_cast<float>(get()->nummaterials);
+        return ModelBuilder::material(
+            {name, {k / 10.0f, 0.5f, 0.25f, alpha}, {0.125f, 0.125f, 0.125f, 1.0f}, {0, 0, 0, 1}, shininess, map});
     }
-    GlmModel* m_;
 };
 
 // Expected-call builders, in the recorder's own notation.
@@ -274,19 +227,6 @@ const std::string kWarnColorAndMaterial = warning("color and material render mod
 
 // ---------------------------------------------------------------------------
 
-TEST(DrawRecorder, ReplacesLibGlEntryPoints) {
-    // Without a context, real GL would hand out no list name and record nothing.
-    TestModel model;
-    model.vertices(3);
-    model.triangle({1, 2, 3});
-    model.group(0, {0});
-    g_calls.clear();
-    const unsigned int list = glmList(model.get(), MODE_NONE);
-    EXPECT_GE(list, 4242u);
-    EXPECT_EQ(g_calls, (Calls{"glGenLists(1)", "glNewList(" + std::to_string(list) + ",GL_COMPILE)",
-                              Begin, V(1), V(2), V(3), End, "glEndList()"}));
-}
-
 // A model with every kind of data: two triangles in two groups, textured materials.
 void fillRichModel(TestModel& model) {
     model.vertices(6);
@@ -301,21 +241,51 @@ void fillRichModel(TestModel& model) {
     model.group(m1, {1});
 }
 
-TEST(Draw, ModeNoneSendsOnlyVerticesInOnePass) {
-    TestModel model;
-    fillRichModel(model);
-    const Drawn drawn = draw(model.get(), MODE_NONE);
-    EXPECT_EQ(drawn.calls, (Calls{Begin, V(1), V(2), V(3), End, Begin, V(4), V(5), V(6), End}));
-    EXPECT_EQ(drawn.warnings, "");
+// One untextured triangle (vertices 1, 2, 3) in one group, without materials.
+void fillBareTriangle(TestModel& model) {
+    model.vertices(3);
+    model.triangle({1, 2, 3});
+    model.group(0, {0});
 }
 
-TEST(Draw, IgnoresBitsOutsideTheFiveFlags) {
-    TestModel model;
-    fillRichModel(model);
-    const Drawn drawn = draw(model.get(), 32 | 64 | 1024);
-    EXPECT_EQ(drawn.calls, (Calls{Begin, V(1), V(2), V(3), End, Begin, V(4), V(5), V(6), End}));
-    EXPECT_EQ(drawn.warnings, "");
+// The same triangle in a material of alpha 0.5.
+void fillGlassTriangle(TestModel& model) {
+    model.vertices(3);
+    const uint32_t glass = model.material(0.5f);
+    model.triangle({1, 2, 3}, glass);
+    model.group(glass, {0});
 }
+
+struct VerticesOnlyCase {
+    const char* name;
+    void (*fill)(TestModel&);
+    int mode;
+    Calls calls;
+    std::string warnings;
+};
+
+class VerticesOnly : public testing::TestWithParam<VerticesOnlyCase> {};
+
+TEST_P(VerticesOnly, SendsNothingButTheVerticesInOnePass) {
+    TestModel model;
+    GetParam().fill(model);
+    const Drawn drawn = draw(model.get(), GetParam().mode);
+    EXPECT_EQ(drawn.calls, GetParam().calls);
+    EXPECT_EQ(drawn.warnings, GetParam().warnings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Draw, VerticesOnly,
+    testing::Values(
+        VerticesOnlyCase{"ModeNone", fillRichModel, MODE_NONE,
+                         {Begin, V(1), V(2), V(3), End, Begin, V(4), V(5), V(6), End}, ""},
+        VerticesOnlyCase{"BitsOutsideTheFiveFlags", fillRichModel, 32 | 64 | 1024,
+                         {Begin, V(1), V(2), V(3), End, Begin, V(4), V(5), V(6), End}, ""},
+        VerticesOnlyCase{"ColorAndMaterialWithoutMaterials", fillBareTriangle, MODE_COLOR | MODE_MATERIAL,
+                         {Begin, V(1), V(2), V(3), End}, kWarnColor + kWarnMaterial},
+        VerticesOnlyCase{"TranslucentMaterialWithoutMaterialFlags", fillGlassTriangle, MODE_NONE,
+                         {Begin, V(1), V(2), V(3), End}, ""}),
+    [](const testing::TestParamInfo<VerticesOnlyCase>& info) { return std::string(info.param.name); });
 
 struct CorrectionCase {
     const char* name;
@@ -387,14 +357,6 @@ TEST(Draw, ColorAndMaterialSendsGlMaterialOnlyWithColorMaterialDisabled) {
     const Drawn drawn = draw(model.get(), MODE_COLOR | MODE_MATERIAL);
     EXPECT_EQ(drawn.calls, seq({{"glDisable(GL_COLOR_MATERIAL)", Begin}, materialCalls(model.get(), m1),
                                 {V(1), V(2), V(3), End}}));
-}
-
-TEST(Draw, ColorAndMaterialWithoutMaterialsSendsNeither) {
-    TestModel model;
-    model.vertices(3);
-    model.triangle({1, 2, 3});
-    model.group(0, {0});
-    EXPECT_EQ(draw(model.get(), MODE_COLOR | MODE_MATERIAL).calls, (Calls{Begin, V(1), V(2), V(3), End}));
 }
 
 TEST(Draw, ColorModeSendsDiffuseAsCurrentColourUnderColorMaterial) {
@@ -497,15 +459,6 @@ TEST(Draw, AllTranslucentModelBracketsEveryGroupEmptyInTheFirstPass) {
               seq({{"glDisable(GL_COLOR_MATERIAL)", Begin, End, Begin, End}, kBlendOn,
                    {Begin}, materialCalls(model.get(), a), {V(1), V(2), V(3), End},
                    {Begin}, materialCalls(model.get(), b), {V(4), V(5), V(6), End}, kBlendOff}));
-}
-
-TEST(Draw, WithoutMaterialFlagsTranslucentMaterialsDrawInOnePassWithoutBlending) {
-    TestModel model;
-    model.vertices(3);
-    const uint32_t glass = model.material(0.5f);
-    model.triangle({1, 2, 3}, glass);
-    model.group(glass, {0});
-    EXPECT_EQ(draw(model.get(), MODE_NONE).calls, (Calls{Begin, V(1), V(2), V(3), End}));
 }
 
 TEST(Draw, ConsecutiveGroupsWithOneMaterialResendMaterialButBindOnce) {
@@ -670,6 +623,8 @@ TEST(DrawList, RecordsOneDrawingInANewListEachCall) {
     g_calls.clear();
     const unsigned int first = glmList(model.get(), MODE_NONE);
     const unsigned int second = glmList(model.get(), MODE_NONE);
+    // Names from the recorder: without a context real GL would hand out none.
+    EXPECT_GE(first, 4242u);
     EXPECT_NE(first, second);
     const Calls one = {Begin, V(1), V(2), V(3), End, "glEndList()"};
     EXPECT_EQ(g_calls, seq({{"glGenLists(1)", "glNewList(" + std::to_string(first) + ",GL_COMPILE)"}, one,

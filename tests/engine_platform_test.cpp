@@ -13,6 +13,7 @@
 #include "engine/console.h"
 #include "engine/state.h"
 #include "engine/timing.h"
+#include "support/engine_record.h"
 #include "support/test_support.h"
 
 namespace {
@@ -30,15 +31,7 @@ TEST(TimeStamp, ClockStampsStayInRangeAndAdvanceOverTheIdleSleep) {
 
 class SceneTimeStep : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved_ = data;
-        record_ = EngineData{};
-        data = &record_;
-    }
-    void TearDown() override { data = saved_; }
-
-    EngineData record_{};
-    EngineData* saved_ = nullptr;
+    testing_support::ScopedEngineData record_;
 };
 
 TEST_F(SceneTimeStep, FirstCallOnlyRecordsTheStamp) {
@@ -69,7 +62,7 @@ TEST_F(SceneTimeStep, AdvancesPointThreeThreeThreePerSecondAlsoAcrossTheWrap) {
         {1, 2147483646, 2147483645 * 0.000333 / 1000.0},
     };
     for (const StepCase& c : cases) {
-        record_ = EngineData{};
+        *record_ = EngineData{};
         data->sceneTime = 10.0;
         data->lastTimeUs = static_cast<int32_t>(c.last);
         advanceSceneTime(c.now);

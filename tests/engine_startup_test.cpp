@@ -1,5 +1,5 @@
-// Start-up and the frame callbacks on a real window: the buffer check, EngineInit's
-// order and state, display after a reshape, the idle callback's time step, and
+// Start-up and the frame callbacks on a real window: the buffer check, the state
+// EngineInit leaves, display after a reshape, the idle callback's time step, and
 // the shadow map's failure exit. Every case opens its own window in a child
 // process, so this program never holds a GL context itself.
 #include <epoxy/gl.h>
@@ -19,36 +19,22 @@
 #include "engine/timing.h"
 #include "input/keyboard.h"
 #include "render/shadow_map.h"
+#include "support/leak_check.h"
 #include "support/test_support.h"
 
 using testing_support::ChildResult;
 using testing_support::TempDir;
-
-namespace {
-bool inWindowChild = false;
-}  // namespace
-
-// Sanitizer builds: the children below end with their GL driver's allocations
-// still held, many made from JIT-compiled rasteriser code that no suppression
-// can name; leak checking stays on for this program's own process.
-extern "C" int __lsan_is_turned_off() { return inWindowChild ? 1 : 0; }
+using testing_support::writeEngineFixtures;
 
 namespace {
 
 constexpr unsigned kDemoMode = GLUT_DOUBLE | GLUT_RGBA | GLUT_ALPHA | GLUT_DEPTH | GLUT_ACCUM;
 
-// The demo's fixture scene and path files, copied into a fresh working directory.
-void writeFixtures(const TempDir& dir) {
-    for (const char* name : {"INDOOR_STORAGE.obj", "camera_path.txt", "shadow_caster.txt", "shadow_light.txt"}) {
-        dir.write(name, testing_support::readFile(std::string(PROJECT_ROOT) + "/tests/fixtures/engine/" + name));
-    }
-}
-
 // Opens a window with `mode` in a child working in `dir`, then runs body there.
 ChildResult inFreshWindow(const TempDir& dir, unsigned mode, const std::function<void()>& body) {
     return testing_support::runInChild(
         [&] {
-            inWindowChild = true;
+            testing_support::skipLeakCheckAtExit();
             const int devNull = open("/dev/null", O_RDONLY);
             dup2(devNull, STDIN_FILENO);
             if (chdir(dir.path().c_str()) != 0) std::_Exit(99);
@@ -107,9 +93,9 @@ TEST(WindowBuffers, MissingBufferEndsStartUpWithStatusMinusOne) {
     }
 }
 
-TEST(EngineInit, PrintsStartUpLinesInOrderAndSetsTheState) {
+TEST(EngineInit, SetsTheStartUpState) {
     TempDir dir;
-    writeFixtures(dir);
+    writeEngineFixtures(dir);
     const ChildResult result = inFreshWindow(dir, kDemoMode, [] {
         data->lastTimeUs = 77;
         EngineInit();
@@ -129,27 +115,16 @@ TEST(EngineInit, PrintsStartUpLinesInOrderAndSetsTheState) {
     });
     ASSERT_TRUE(result.exited) << result.err;
     EXPECT_EQ(result.status, 0) << result.out << result.err;
-    const char* ordered[] = {
-        "GL_VENDOR: ", "GL_RENDERER: ", "GL_VERSION: ", "GL_DEPTH_BITS: ", "GL_MAX_LIGHTS: ", "GL_MAX_TEXTURE_SIZE: ",
-        "Parsing path file \"camera_path.txt\"\nCreated path of 3 points\nadded 3 path points\n",
-        "Parsing path file \"shadow_caster.txt\"\nCreated path of 3 points\nadded 3 path points\n",
-        "Parsing path file \"shadow_light.txt\"\nCreated path of 3 points\nadded 3 path points\n",
-        "Scene created", "Scene initialized",
-        "using shadow map of 4096x4096\ncreated frame buffer object (FBO)\n",
-        "state dirty 1 last 0 depth 1 back 1 clear 0 0 0 0 max 1 keys 0 0 0 0\n",
-        "bias 0.5 0 0 0 0 0.5 0 0 0 0 0.5 0 0.5 0.5 0.5 1\narrays 1\n",
-    };
-    size_t at = 0;
-    for (const char* line : ordered) {
-        const size_t found = result.out.find(line, at);
-        ASSERT_NE(found, std::string::npos) << "\"" << line << "\" missing or out of order in:\n" << result.out;
-        at = found + 1;
-    }
+    // The start-up lines and their order: see the demo's end-to-end test.
+    EXPECT_NE(result.out.find("\nstate dirty 1 last 0 depth 1 back 1 clear 0 0 0 0 max 1 keys 0 0 0 0\n"
+                              "bias 0.5 0 0 0 0 0.5 0 0 0 0 0.5 0 0.5 0.5 0.5 1\narrays 1\n"),
+              std::string::npos)
+        << result.out;
 }
 
 TEST(Display, AppliesAReshapeInTheNextFrameAndRendersWithoutGlErrors) {
     TempDir dir;
-    writeFixtures(dir);
+    writeEngineFixtures(dir);
     const ChildResult result = inFreshWindow(dir, kDemoMode, [] {
         std::setvbuf(stdout, nullptr, _IONBF, 0);
         EngineInit();
@@ -175,7 +150,7 @@ TEST(Display, AppliesAReshapeInTheNextFrameAndRendersWithoutGlErrors) {
 
 TEST(EngineLoop, FirstIdleCallbackOnlyRecordsTheTime) {
     TempDir dir;
-    writeFixtures(dir);
+    writeEngineFixtures(dir);
     const ChildResult result = inFreshWindow(dir, kDemoMode, [] {
         EngineInit();
         engineLoop();

@@ -10,6 +10,7 @@
 #include "input/camera.h"
 #include "input/key_processing.h"
 #include "input/keyboard.h"
+#include "support/engine_record.h"
 #include "support/test_support.h"
 
 namespace {
@@ -17,8 +18,7 @@ namespace {
 class KeyProcessing : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = data;
-        record_ = EngineData{};
+        *record_ = EngineData{};
         keys_ = KeyState{};
         // The free camera's start pose.
         position_ = {0.0f, 0.0f, -10.0f, {}};
@@ -26,17 +26,14 @@ protected:
         up_ = {0.0f, 1.0f, 0.0f, {}};
         left_ = {1.0f, 0.0f, 0.0f, {}};
         camera_ = Camera{&position_, &direction_, &up_, &left_};
-        record_.keys = &keys_;
-        record_.camera = &camera_;
-        data = &record_;
+        record_->keys = &keys_;
+        record_->camera = &camera_;
     }
-    void TearDown() override { data = saved_; }
 
-    EngineData record_{};
+    testing_support::ScopedEngineData record_;
     KeyState keys_{};
     Vec3 position_{}, direction_{}, up_{}, left_{};
     Camera camera_{};
-    EngineData* saved_ = nullptr;
 };
 
 void expectVec3(const Vec3& v, float x, float y, float z, const char* what) {
@@ -168,16 +165,6 @@ TEST_F(KeyProcessing, EscapeEndsWithStatusOneAfterTheMoves) {
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "position 0 0 -9.8\n");
-}
-
-TEST_F(KeyProcessing, VectorsAreNeverRenormalised) {
-    keys_.arrowLeft = 1;
-    keys_.q = 1;
-    keys_.arrowUp = 1;
-    for (int i = 0; i < 5000; ++i) processKeys();
-    const double length = std::sqrt(direction_.x * direction_.x + direction_.y * direction_.y +
-                                    direction_.z * direction_.z);
-    EXPECT_NE(static_cast<float>(length), 1.0f);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "input/camera.h"
 #include "input/keyboard.h"
+#include "support/engine_record.h"
 
 // The modifier seam of the keyboard callbacks (glutGetModifiers needs a real
 // input callback).
@@ -21,9 +22,7 @@ int readFakeModifiers() { return fakeModifiers; }
 class Keyboard : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = data;
         savedSource_ = keyModifierSource;
-        record_ = EngineData{};
         keys_ = KeyState{};
         record_.keys = &keys_;
         position_ = {1.5f, -2.0f, 3.25f, {}};
@@ -32,20 +31,16 @@ protected:
         left_ = {1.0f, 0.0f, 0.0f, {}};
         camera_ = Camera{&position_, &direction_, &up_, &left_};
         record_.camera = &camera_;
-        data = &record_;
         fakeModifiers = 0;
         keyModifierSource = readFakeModifiers;
     }
-    void TearDown() override {
-        data = saved_;
-        keyModifierSource = savedSource_;
-    }
+    void TearDown() override { keyModifierSource = savedSource_; }
 
-    EngineData record_{};
+    testing_support::ScopedEngineData scoped_;
+    EngineData& record_ = *scoped_;
     KeyState keys_{};
     Vec3 position_{}, direction_{}, up_{}, left_{};
     Camera camera_{};
-    EngineData* saved_ = nullptr;
     int (*savedSource_)() = nullptr;
 };
 

@@ -15,6 +15,7 @@
 #include "engine/engine.h"
 #include "lights/light.h"
 #include "lights/light_motion.h"
+#include "support/engine_record.h"
 #include "support/test_support.h"
 
 using testing_support::TempDir;
@@ -34,16 +35,12 @@ const char kSecondLightPath[] =
     "2 20 3\n0 -1 0\n0 0 1\n"
     "3 20 4\n0 -1 0\n0 0 1\n";
 
-void ensureData() {
-    if (data == nullptr) data = static_cast<EngineData*>(std::calloc(1, sizeof(EngineData)));
-}
-
 // Runs initLights in `dir` and returns to the previous working directory.
 void initLightsIn(const TempDir& dir) {
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
-    ensureData();
+    testing_support::engineRecordForTheProcess();
     initLights();
     ASSERT_EQ(chdir(previous), 0);
 }
@@ -65,52 +62,27 @@ protected:
 
 TempDir* Lights::dir_ = nullptr;
 
-struct LightExpectation {
+struct LightBinding {
     const char* name;
     Light* (*light)();
     LightMotion* (*motion)();
-    float diffuse[4];
-    float ambient[4];
-    float specular[4];
-    float spotExponent;
-    float spotCutoff;
-    float constantAttenuation;
-    float linearAttenuation;
-    float quadraticAttenuation;
     unsigned glLight;
 };
 
-const LightExpectation kLights[] = {
-    {"caster", [] { return data->casterLight; }, [] { return data->casterMotion; },
-     {0.99f, 0.99f, 0.99f, 1}, {0, 0, 0, 1}, {0.99f, 0.99f, 0.99f, 1}, 0, 60, 0.5f, 0.005f, 0, GL_LIGHT0},
-    {"second light", [] { return data->shadowLight; }, [] { return data->shadowLightMotion; },
-     {0.25f, 0.25f, 0.25f, 1}, {0, 0, 0, 1}, {0.25f, 0.25f, 0.25f, 1}, 1, 90, 0.25f, 0, 0, GL_LIGHT1},
+const LightBinding kLights[] = {
+    {"caster", [] { return data->casterLight; }, [] { return data->casterMotion; }, GL_LIGHT0},
+    {"second light", [] { return data->shadowLight; }, [] { return data->shadowLightMotion; }, GL_LIGHT1},
 };
 
-void expectColour(const Vec4* colour, const float expected[4]) {
-    EXPECT_EQ(colour->x, expected[0]);
-    EXPECT_EQ(colour->y, expected[1]);
-    EXPECT_EQ(colour->z, expected[2]);
-    EXPECT_EQ(colour->w, expected[3]);
-}
-
-TEST_F(Lights, EachLightGetsItsSettingsAndIsBoundToItsMotion) {
-    for (const LightExpectation& e : kLights) {
+TEST_F(Lights, EachLightIsBoundToItsGlLightAndToItsMotion) {
+    for (const LightBinding& e : kLights) {
         SCOPED_TRACE(e.name);
         Light* light = e.light();
         LightMotion* motion = e.motion();
         ASSERT_NE(light, nullptr);
         ASSERT_NE(motion, nullptr);
         EXPECT_EQ(motion->light, light);
-        expectColour(light->diffuse, e.diffuse);
-        expectColour(light->ambient, e.ambient);
-        expectColour(light->specular, e.specular);
         EXPECT_FALSE(light->directional);
-        EXPECT_EQ(light->spotExponent, e.spotExponent);
-        EXPECT_EQ(light->spotCutoff, e.spotCutoff);
-        EXPECT_EQ(light->constantAttenuation, e.constantAttenuation);
-        EXPECT_EQ(light->linearAttenuation, e.linearAttenuation);
-        EXPECT_EQ(light->quadraticAttenuation, e.quadraticAttenuation);
         EXPECT_EQ(light->glLight, e.glLight);
         // Evaluating the motion moves the light without copying.
         EXPECT_EQ(light->position, motion->positionPath->current);
@@ -265,45 +237,19 @@ TEST_F(LightBulb, SetsWhiteAmbientAndDiffuseAndLeavesTheRestOfTheState) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-// Start-up order and failures run in a fresh process of this program, in a
-// working directory of their own: a forked copy of a process that holds a GL
-// window cannot end cleanly.
+// Failures run in a fresh process of this program, in a working directory of
+// their own: a forked copy of a process that holds a GL window cannot end
+// cleanly.
 TEST(InitLightsChild, DISABLED_InitLightsInWorkingDirectory) {
-    data = static_cast<EngineData*>(std::calloc(1, sizeof(EngineData)));
+    testing_support::engineRecordForTheProcess();
     initLights();
-}
-
-testing_support::ChildResult initLightsInFreshProcess(const TempDir& dir) {
-    char self[4096];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    self[length > 0 ? length : 0] = '\0';
-    return testing_support::runProgram(
-        {self, "--gtest_filter=InitLightsChild.DISABLED_InitLightsInWorkingDirectory",
-         "--gtest_also_run_disabled_tests"},
-        dir.path(), 60);
-}
-
-TEST(InitLights, ReadsTheCasterFileBeforeTheSecondLightFile) {
-    TempDir dir;
-    dir.write("shadow_caster.txt", kCasterPath);
-    dir.write("shadow_light.txt", kSecondLightPath);
-    const auto result = initLightsInFreshProcess(dir);
-    ASSERT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 0) << result.out;
-    EXPECT_NE(result.out.find("Parsing path file \"shadow_caster.txt\"\n"
-                              "Created path of 3 points\n"
-                              "added 3 path points\n"
-                              "Parsing path file \"shadow_light.txt\"\n"
-                              "Created path of 3 points\n"
-                              "added 3 path points\n"),
-              std::string::npos)
-        << result.out;
 }
 
 TEST(InitLights, MissingSecondLightFileEndsTheProcessAfterTheCasterMessages) {
     TempDir dir;
     dir.write("shadow_caster.txt", kCasterPath);
-    const auto result = initLightsInFreshProcess(dir);
+    const auto result = testing_support::runThisProgramsTest(
+        "InitLightsChild.DISABLED_InitLightsInWorkingDirectory", dir.path());
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.status, 255);  // -1
     const size_t caster = result.out.find("added 3 path points\n");

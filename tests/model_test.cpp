@@ -7,8 +7,10 @@
 #include <string>
 
 #include "libraries/glm/glm_internal.h"
+#include "support/model_builder.h"
 #include "support/test_support.h"
 
+using testing_support::ModelBuilder;
 using testing_support::runInChild;
 
 namespace {
@@ -54,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DirName,
                                            DirCase{"/a.obj", "/"}, DirCase{"scenes\\room\\a.obj", ""},
                                            DirCase{"", ""}));
 
-GlmModel* emptyModel() { return static_cast<GlmModel*>(std::calloc(1, sizeof(GlmModel))); }
+GlmModel* emptyModel() { return ModelBuilder().release(); }
 
 TEST(Groups, AddGroupWithAnExistingNameReturnsThatGroup) {
     GlmModel* model = emptyModel();
@@ -123,9 +125,9 @@ TEST(Preconditions, NullModelStopsWithAnAssertionNamingModel) {
 
 TEST(Delete, ReleasesOnlyWhatIsPresent) {
     // Run under the sanitizers this also shows that nothing leaks or is freed twice.
-    GlmModel* model = emptyModel();
-    model->pathname = __glmStrdup("a.obj");
-    model->vertices = static_cast<float*>(std::calloc(3, sizeof(float)));
+    ModelBuilder builder;
+    builder.pathname("a.obj").vertices({});
+    GlmModel* model = builder.release();
     glmAddGroup(model, "default");
     glmDelete(model);
 }

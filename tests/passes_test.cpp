@@ -20,6 +20,7 @@
 #include "render/passes.h"
 #include "render/scene.h"
 #include "render/shadow_map.h"
+#include "support/engine_record.h"
 #include "support/test_support.h"
 
 using testing_support::TempDir;
@@ -86,7 +87,7 @@ protected:
         dir_ = new TempDir();
         dir_->write("shadow_caster.txt", kCasterPath);
         dir_->write("shadow_light.txt", kSecondLightPath);
-        data = static_cast<EngineData*>(std::calloc(1, sizeof(EngineData)));
+        testing_support::engineRecordForTheProcess();
         data->width = kWindowSize;
         data->height = kWindowSize;
         data->maxTextureSize = 512;
@@ -241,13 +242,37 @@ void expectLight4(GLenum light, GLenum name, const float expected[4]) {
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(value[i], expected[i], 1e-5f) << name << " " << i;
 }
 
+void expectColour(GLenum light, GLenum name, const Vec4* expected) {
+    const float colour[4] = {expected->x, expected->y, expected->z, expected->w};
+    expectLight4(light, name, colour);
+}
+
 void expectLight1(GLenum light, GLenum name, float expected) {
     float value = -1;
     glGetLightfv(light, name, &value);
     EXPECT_NEAR(value, expected, 1e-6f) << name;
 }
 
+// Every parameter GL holds for `glLight` is the one the record `light` holds.
+void expectLightFrom(GLenum glLight, const Light* light) {
+    expectColour(glLight, GL_DIFFUSE, light->diffuse);
+    expectColour(glLight, GL_SPECULAR, light->specular);
+    expectColour(glLight, GL_AMBIENT, light->ambient);
+    expectLight1(glLight, GL_SPOT_EXPONENT, light->spotExponent);
+    expectLight1(glLight, GL_SPOT_CUTOFF, light->spotCutoff);
+    expectLight1(glLight, GL_CONSTANT_ATTENUATION, light->constantAttenuation);
+    expectLight1(glLight, GL_LINEAR_ATTENUATION, light->linearAttenuation);
+    expectLight1(glLight, GL_QUADRATIC_ATTENUATION, light->quadraticAttenuation);
+}
+
 TEST_F(Passes, LightingRoutinesSwitchTheLightsAndSetTheirParametersInWorldCoordinates) {
+    // The two lights must differ for a light's settings sent to the other GL
+    // light to show.
+    const Light* caster = data->casterLight;
+    const Light* second = data->shadowLight;
+    ASSERT_TRUE(caster->diffuse->x != second->diffuse->x || caster->spotCutoff != second->spotCutoff ||
+                caster->constantAttenuation != second->constantAttenuation);
+
     // A camera translated by (1, 2, -3): GL stores positions in eye coordinates,
     // so a world position p reads back as p + (1, 2, -3); directions do not move.
     setCamera(1, 2, -3);
@@ -261,34 +286,19 @@ TEST_F(Passes, LightingRoutinesSwitchTheLightsAndSetTheirParametersInWorldCoordi
 
         const float casterPosition[4] = {-4 + 1, 8 + 2, 1 - 3, 1};
         const float casterDirection[4] = {1, -1, 0, 0};
-        const float casterColour[4] = {0.99f, 0.99f, 0.99f, 1};
-        const float black[4] = {0, 0, 0, 1};
         expectLight4(GL_LIGHT0, GL_POSITION, casterPosition);
         float direction[4] = {0, 0, 0, 0};
         glGetLightfv(GL_LIGHT0, GL_SPOT_DIRECTION, direction);
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(direction[i], casterDirection[i], 1e-5f);
-        expectLight4(GL_LIGHT0, GL_DIFFUSE, casterColour);
-        expectLight4(GL_LIGHT0, GL_SPECULAR, casterColour);
-        expectLight4(GL_LIGHT0, GL_AMBIENT, black);
-        expectLight1(GL_LIGHT0, GL_SPOT_EXPONENT, 0);
-        expectLight1(GL_LIGHT0, GL_SPOT_CUTOFF, 60);
-        expectLight1(GL_LIGHT0, GL_CONSTANT_ATTENUATION, 0.5f);
-        expectLight1(GL_LIGHT0, GL_LINEAR_ATTENUATION, 0.005f);
-        expectLight1(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, 0);
+        expectLightFrom(GL_LIGHT0, caster);
 
         const float secondPosition[4] = {3 + 1, 22 + 2, 4 - 3, 1};
-        const float secondColour[4] = {0.25f, 0.25f, 0.25f, 1};
         expectLight4(GL_LIGHT1, GL_POSITION, secondPosition);
         glGetLightfv(GL_LIGHT1, GL_SPOT_DIRECTION, direction);
         EXPECT_NEAR(direction[0], 0, 1e-5f);
         EXPECT_NEAR(direction[1], -1, 1e-5f);
         EXPECT_NEAR(direction[2], 1, 1e-5f);
-        expectLight4(GL_LIGHT1, GL_DIFFUSE, secondColour);
-        expectLight4(GL_LIGHT1, GL_SPECULAR, secondColour);
-        expectLight1(GL_LIGHT1, GL_SPOT_EXPONENT, 1);
-        expectLight1(GL_LIGHT1, GL_SPOT_CUTOFF, 90);
-        expectLight1(GL_LIGHT1, GL_CONSTANT_ATTENUATION, 0.25f);
-        expectLight1(GL_LIGHT1, GL_LINEAR_ATTENUATION, 0);
+        expectLightFrom(GL_LIGHT1, second);
 
         // The second light's routine runs last, and its marker whitens ambient and diffuse.
         const float white[4] = {1, 1, 1, 1};
@@ -453,7 +463,7 @@ TEST_F(Passes, DisplayShadowSceneLeavesTheFrameInTheBackBufferWithoutErrors) {
 // process of this program, with a window of its own.
 TEST(SceneListDeathHelper, DISABLED_RunCreateDisplayListsInsideBegin) {
     testing_support::ensureGlContext();
-    data = static_cast<EngineData*>(std::calloc(1, sizeof(EngineData)));
+    testing_support::engineRecordForTheProcess();
     glBegin(GL_TRIANGLES);
     createDisplayLists();
     glEnd();
@@ -461,14 +471,8 @@ TEST(SceneListDeathHelper, DISABLED_RunCreateDisplayListsInsideBegin) {
 }
 
 TEST(SceneList, NoListNameEndsStartUpWithAMessageAndStatusMinusOne) {
-    char self[4096];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(length, 0);
-    self[length] = '\0';
-    const auto result = testing_support::runProgram(
-        {self, "--gtest_filter=SceneListDeathHelper.DISABLED_RunCreateDisplayListsInsideBegin",
-         "--gtest_also_run_disabled_tests"},
-        "", 60);
+    const auto result =
+        testing_support::runThisProgramsTest("SceneListDeathHelper.DISABLED_RunCreateDisplayListsInsideBegin", "");
     ASSERT_TRUE(result.exited) << result.err;
     EXPECT_EQ(result.status, 255) << result.out;
     EXPECT_NE(result.out.find("Unable to create the scene display list\n"), std::string::npos) << result.out;

@@ -22,6 +22,8 @@
 #include "render/passes.h"
 #include "render/scene.h"
 #include "render/shadow_map.h"
+#include "support/engine_record.h"
+#include "support/programs.h"
 #include "support/test_support.h"
 
 using testing_support::TempDir;
@@ -97,7 +99,7 @@ constexpr double kEyeX = 5.0, kEyeY = 70.0, kEyeZ = 0.0;
 
 // Everything the engine's start-up sets before and around the scene set-up.
 void initEngineState() {
-    data = static_cast<EngineData*>(std::calloc(1, sizeof(EngineData)));
+    testing_support::engineRecordForTheProcess();
     data->width = kWindowSize;
     data->height = kWindowSize;
     data->viewportDirty = 1;
@@ -330,90 +332,16 @@ TEST_F(RenderedScene, FramesRaiseNoGlError) {
 
 // The demo executable on the same files.
 
-std::vector<std::string> demoLines(const std::string& out) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < out.size()) {
-        size_t end = out.find('\n', start);
-        if (end == std::string::npos) end = out.size();
-        lines.push_back(out.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
-// Runs the demo in `dir`. The GL driver's JIT code allocates where no leak
-// suppression can name it, so in sanitizer builds the demo runs without the
-// leak check at exit; its other checks stay on.
-testing_support::ChildResult runDemo(const TempDir& dir, const std::vector<std::string>& options) {
-    const char* previous = std::getenv("ASAN_OPTIONS");
-    const std::string saved = previous != nullptr ? previous : "";
-    setenv("ASAN_OPTIONS", (saved.empty() ? std::string() : saved + ":").append("detect_leaks=0").c_str(), 1);
-    std::vector<std::string> argv = {DEMO_EXECUTABLE};
-    argv.insert(argv.end(), options.begin(), options.end());
-    auto result = testing_support::runProgram(argv, dir.path(), 180);
-    if (previous != nullptr) {
-        setenv("ASAN_OPTIONS", saved.c_str(), 1);
-    } else {
-        unsetenv("ASAN_OPTIONS");
-    }
-    return result;
-}
-
-// Index of the first line at or after `from` that starts with `prefix`, or -1.
-int findLine(const std::vector<std::string>& lines, const std::string& prefix, int from = 0) {
-    for (int i = from; i < static_cast<int>(lines.size()); ++i) {
-        if (lines[i].compare(0, prefix.size(), prefix) == 0) return i;
-    }
-    return -1;
-}
-
-TEST(DemoExecutable, StartUpPrintsItsLinesInOrderAndFramesRaiseNoGlError) {
-    TempDir dir;
-    writeScene(dir);
-    const auto result = runDemo(dir, {"--frames", "20"});
-    ASSERT_TRUE(result.exited) << result.err;
-    EXPECT_EQ(result.status, 0) << result.out << result.err;
-    const auto lines = demoLines(result.out);
-    const char* const expected[] = {
-        "GL_VENDOR: ",
-        "GL_RENDERER: ",
-        "GL_VERSION: ",
-        "GL_DEPTH_BITS: ",
-        "GL_MAX_LIGHTS: ",
-        "GL_MAX_TEXTURE_SIZE: ",
-        "Parsing path file \"camera_path.txt\"",
-        "Created path of 3 points",
-        "added 3 path points",
-        "loading wavefront file object \"INDOOR_STORAGE.obj\"",
-        "Parsing path file \"shadow_caster.txt\"",
-        "Created path of 3 points",
-        "added 3 path points",
-        "Parsing path file \"shadow_light.txt\"",
-        "Created path of 3 points",
-        "added 3 path points",
-        "Scene created",
-        "Scene initialized",
-        "using shadow map of ",
-        "created frame buffer object (FBO)",
-    };
-    int at = 0;
-    for (const char* line : expected) {
-        const int found = findLine(lines, line, at);
-        ASSERT_GE(found, 0) << "missing, or out of order: " << line << "\n" << result.out;
-        at = found + 1;
-    }
-    EXPECT_EQ(result.out.find("GL Error"), std::string::npos) << result.out;
-    EXPECT_EQ(result.err.find("GLM: "), std::string::npos) << result.err;
-}
-
-TEST(DemoExecutable, ScreenshotShowsTheBoxShadowOnTheFloor) {
+TEST(DemoExecutable, ScreenshotShowsTheBoxShadowOnTheFloorWithoutGlErrorsOrLibraryWarnings) {
     TempDir dir;
     writeScene(dir);
     const std::string shot = dir.file("shot.png");
-    const auto result = runDemo(dir, {"--frames", "3", "--scene-time", "0", "--screenshot", shot});
+    const auto result =
+        testing_support::runDemo(dir.path(), {"--frames", "3", "--scene-time", "0", "--screenshot", shot}, 180);
     ASSERT_TRUE(result.exited) << result.err;
     ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out.find("GL Error"), std::string::npos) << result.out;
+    EXPECT_EQ(result.err.find("GLM: "), std::string::npos) << result.err;
 
     ilInit();
     ilEnable(IL_ORIGIN_SET);
@@ -429,9 +357,9 @@ TEST(DemoExecutable, ScreenshotShowsTheBoxShadowOnTheFloor) {
     ilDeleteImages(1, &image);
 
     // The demo's camera is the same view as the in-process frames, at the demo's window size.
-    EngineData view{};
-    view.width = width;
-    view.height = height;
+    testing_support::ScopedEngineData view;
+    view->width = width;
+    view->height = height;
     float projection[16], modelview[16];
     {
         testing_support::ensureGlContext(kWindowSize, kWindowSize);
@@ -448,14 +376,11 @@ TEST(DemoExecutable, ScreenshotShowsTheBoxShadowOnTheFloor) {
         glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
         glPopMatrix();
     }
-    view.cameraProjection = projection;
-    view.cameraModelview = modelview;
-    EngineData* saved = data;
-    data = &view;
+    view->cameraProjection = projection;
+    view->cameraModelview = modelview;
     const Colour shadowed = colourAt(pixels, 9.0, 0, kFloorZ);
     const Colour lit = colourAt(pixels, -3.0, 0, kFloorZ);
     const Colour background = colourAt(pixels, 28.0, 0, kFloorZ);
-    data = saved;
     EXPECT_GT(shadowed.brightness(), 0.15);
     EXPECT_GT(lit.brightness(), shadowed.brightness() * 1.5);
     EXPECT_LT(background.brightness(), 1.0 / 255);

@@ -10,6 +10,7 @@
 
 #include "engine/engine.h"
 #include "render/shadow_map.h"
+#include "support/engine_record.h"
 #include "support/test_support.h"
 
 namespace {
@@ -18,9 +19,7 @@ class ShadowMap : public ::testing::Test {
 protected:
     void SetUp() override {
         testing_support::ensureGlContext(64, 64);
-        saved_ = data;
         record_ = EngineData{};
-        data = &record_;
         while (glGetError() != GL_NO_ERROR) {
         }
     }
@@ -31,7 +30,6 @@ protected:
         if (record_.shadowFBO != 0) glDeleteFramebuffersEXT(1, &record_.shadowFBO);
         glDisable(GL_ALPHA_TEST);
         glActiveTextureARB(GL_TEXTURE0_ARB);
-        data = saved_;
     }
 
     // initShadows with the given GL_MAX_TEXTURE_SIZE; returns what it printed.
@@ -53,8 +51,8 @@ protected:
         return value;
     }
 
-    EngineData record_{};
-    EngineData* saved_ = nullptr;
+    testing_support::ScopedEngineData scoped_;
+    EngineData& record_ = *scoped_;
 };
 
 TEST_F(ShadowMap, SizeIsTheMaximumTextureSizeUpTo4096) {

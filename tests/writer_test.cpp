@@ -22,9 +22,12 @@
 
 #include "libraries/glm/glm.h"
 #include "libraries/glm/glm_internal.h"
+#include "support/model_builder.h"
 #include "support/test_support.h"
 
 using testing_support::ChildResult;
+using testing_support::ModelBuilder;
+using testing_support::Vertex;
 using testing_support::readFile;
 using testing_support::runInChild;
 using testing_support::TempDir;
@@ -34,8 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------------------
-// A hand-built model, allocated the way the reader allocates so that
-// glmDelete can release it.
+// The hand-built model the writer tests write:
 //
 //   vertices  1 (0, 0, 0)  2 (1.5, -0.25, 0)  3 (1, 1, 2.125)  4 (1/3, 1, 0)
 //   normals   1 (0, 0, 1)  2 (0, 0, -1)
@@ -48,38 +50,6 @@ namespace fs = std::filesystem;
 // With materials: "default", "red" (shininess 128), "blue" (shininess 64);
 // T0 red, T1 blue, T2 default; group " quad" blue, "default" default.
 
-float* floats(std::initializer_list<float> values) {
-    float* array = static_cast<float*>(std::calloc(values.size(), sizeof(float)));
-    size_t i = 0;
-    for (float value : values) array[i++] = value;
-    return array;
-}
-
-void addGroup(GlmModel* model, const char* name, std::initializer_list<uint32_t> triangles,
-              uint32_t material) {
-    GlmGroup* group = static_cast<GlmGroup*>(std::calloc(1, sizeof(GlmGroup)));
-    group->name = strdup(name);
-    group->numtriangles = static_cast<uint32_t>(triangles.size());
-    group->triangles = static_cast<uint32_t*>(std::calloc(triangles.size() + 1, sizeof(uint32_t)));
-    size_t i = 0;
-    for (uint32_t t : triangles) group->triangles[i++] = t;
-    group->material = material;
-    group->next = model->groups;
-    model->groups = group;
-    model->numgroups++;
-}
-
-void setMaterial(GlmMaterial* material, const char* name, std::initializer_list<float> ambient,
-                 std::initializer_list<float> diffuse, std::initializer_list<float> specular,
-                 float shininess) {
-    material->name = strdup(name);
-    std::copy(ambient.begin(), ambient.end(), material->ambient);
-    std::copy(diffuse.begin(), diffuse.end(), material->diffuse);
-    std::copy(specular.begin(), specular.end(), material->specular);
-    material->shininess = shininess;
-    material->map_diffuse = -1;
-}
-
 struct Parts {
     bool normals = true;
     bool facetnorms = true;
@@ -87,49 +57,30 @@ struct Parts {
     bool materials = false;
 };
 
-GlmModel* makeModel(Parts parts = Parts()) {
-    GlmModel* model = static_cast<GlmModel*>(std::calloc(1, sizeof(GlmModel)));
-    model->pathname = strdup("hand-built.obj");
-    model->numvertices = 4;
-    model->vertices = floats({0, 0, 0, 0, 0, 0, 1.5f, -0.25f, 0, 1, 1, 2.125f, 1.0f / 3.0f, 1, 0});
-    if (parts.normals) {
-        model->numnormals = 2;
-        model->normals = floats({0, 0, 0, 0, 0, 1, 0, 0, -1});
-    }
-    if (parts.texcoords) {
-        model->numtexcoords = 3;
-        model->texcoords = floats({0, 0, 0, 0, 1, 0, 0.5f, 1});
-    }
-    if (parts.facetnorms) {
-        model->numfacetnorms = 3;
-        model->facetnorms = floats({0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1});
+ModelBuilder modelBuilder(Parts parts) {
+    ModelBuilder model;
+    model.pathname("hand-built.obj");
+    model.vertices({{0, 0, 0}, {1.5f, -0.25f, 0}, {1, 1, 2.125f}, {1.0f / 3.0f, 1, 0}});
+    if (parts.normals) model.normals({{0, 0, 1}, {0, 0, -1}});
+    if (parts.texcoords) model.texcoords({{0, 0}, {1, 0}, {0.5f, 1}});
+    if (parts.facetnorms) model.facetNormals({{0, 0, 1}, {0, 0, 1}, {0, 0, 1}});
+    uint32_t red = 0, blue = 0;
+    if (parts.materials) {
+        model.materialLibrary("scene.mtl");
+        model.material({"default", {0.8f, 0.8f, 0.8f, 1}, {0.2f, 0.2f, 0.2f, 1}, {0, 0, 0, 1}, 65.0f});
+        red = model.material({"red", {1, 0, 0, 0.5f}, {0.1f, 0, 0, 1}, {0.5f, 0.5f, 0.5f, 1}, 128.0f});
+        blue = model.material({"blue", {0, 0, 1, 1}, {0, 0, 0.1f, 1}, {0.25f, 0.25f, 0.25f, 1}, 64.0f});
     }
     const uint32_t none = GLM_NO_INDEX;
-    const GlmTriangle triangles[3] = {
-        {{1, 2, 3}, {1, 1, 2}, {1, 2, 3}, 1, 0},
-        {{1, 3, 4}, {1, 2, none}, {1, 3, 2}, 2, 0},
-        {{2, 3, 4}, {2, 2, 2}, {2, 3, 1}, 3, 0},
-    };
-    model->numtriangles = 3;
-    model->triangles = static_cast<GlmTriangle*>(std::calloc(3, sizeof(GlmTriangle)));
-    std::memcpy(model->triangles, triangles, sizeof triangles);
-    addGroup(model, "default", {0, 2}, 0);
-    addGroup(model, " quad", {1}, parts.materials ? 2 : 0);
-    if (parts.materials) {
-        model->mtllibname = strdup("scene.mtl");
-        model->nummaterials = 3;
-        model->materials = static_cast<GlmMaterial*>(std::calloc(3, sizeof(GlmMaterial)));
-        setMaterial(&model->materials[0], "default", {0.2f, 0.2f, 0.2f, 1}, {0.8f, 0.8f, 0.8f, 1},
-                    {0, 0, 0, 1}, 65.0f);
-        setMaterial(&model->materials[1], "red", {0.1f, 0, 0, 1}, {1, 0, 0, 0.5f},
-                    {0.5f, 0.5f, 0.5f, 1}, 128.0f);
-        setMaterial(&model->materials[2], "blue", {0, 0, 0.1f, 1}, {0, 0, 1, 1},
-                    {0.25f, 0.25f, 0.25f, 1}, 64.0f);
-        model->triangles[0].material = 1;
-        model->triangles[1].material = 2;
-    }
+    model.triangle({1, 2, 3}, {1, 1, 2}, {1, 2, 3}, red, 1);
+    model.triangle({1, 3, 4}, {1, 2, none}, {1, 3, 2}, blue, 2);
+    model.triangle({2, 3, 4}, {2, 2, 2}, {2, 3, 1}, 0, 3);
+    model.group(" quad", {1}, blue);
+    model.group("default", {0, 2}, 0);
     return model;
 }
+
+GlmModel* makeModel(Parts parts = Parts()) { return modelBuilder(parts).release(); }
 
 GlmModel* makeMaterialModel() {
     Parts parts;
@@ -543,24 +494,22 @@ ChildResult writeInChild(const std::function<void()>& prepare, const std::functi
 
 // A model whose OBJ text runs to about 580 KB.
 GlmModel* makeLargeModel() {
-    GlmModel* model = makeMaterialModel();
-    model->numvertices = 20000;
-    std::free(model->vertices);
-    model->vertices = static_cast<float*>(std::calloc(3 * (model->numvertices + 1), sizeof(float)));
-    return model;
+    Parts parts;
+    parts.materials = true;
+    ModelBuilder model = modelBuilder(parts);
+    model.vertices(std::vector<Vertex>(20000));
+    return model.release();
 }
 
 // A model whose library runs to about 7 KB and whose OBJ text stays below 1 KB.
 GlmModel* makeManyMaterialsModel() {
-    GlmModel* model = makeMaterialModel();
-    const uint32_t count = 64;
-    model->materials = static_cast<GlmMaterial*>(std::realloc(model->materials, count * sizeof(GlmMaterial)));
-    for (uint32_t i = model->nummaterials; i < count; ++i) {
-        setMaterial(&model->materials[i], ("extra" + std::to_string(i)).c_str(), {0, 0, 0, 1}, {1, 1, 1, 1},
-                    {0, 0, 0, 1}, 65.0f);
+    Parts parts;
+    parts.materials = true;
+    ModelBuilder model = modelBuilder(parts);
+    for (uint32_t i = model->nummaterials; i < 64; ++i) {
+        model.material({"extra" + std::to_string(i), {1, 1, 1, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, 65.0f});
     }
-    model->nummaterials = count;
-    return model;
+    return model.release();
 }
 
 // Files beyond `bytes` cannot grow: a write past it fails as on a full disk.

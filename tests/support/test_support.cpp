@@ -1,17 +1,10 @@
 #include "support/test_support.h"
 
-#include <GL/freeglut.h>
-#include <gtest/gtest.h>
-
-#include <dlfcn.h>
 #include <fcntl.h>
-#include <link.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <X11/Xlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -19,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+extern char** environ;
 
 namespace testing_support {
 
@@ -43,6 +38,19 @@ std::string TempDir::write(const std::string& name, const std::string& contents)
     std::ofstream out(full, std::ios::binary);
     out << contents;
     return full;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+void writeEngineFixtures(const TempDir& dir) {
+    for (const char* name : {"INDOOR_STORAGE.obj", "camera_path.txt", "shadow_caster.txt", "shadow_light.txt"}) {
+        dir.write(name, readFile(std::string(PROJECT_ROOT) + "/tests/fixtures/engine/" + name));
+    }
 }
 
 StderrCapture::StderrCapture() {
@@ -75,14 +83,68 @@ void StderrCapture::release() {
     saved_ = -1;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
+namespace {
+
+// A program's argument vector and environment, built before the fork: the
+// child of a process that may hold other threads (a GL driver's) must not
+// allocate before exec.
+class ExecImage {
+public:
+    ExecImage(const std::vector<std::string>& argv, const Environment& overrides) : args_(argv) {
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string variable = *entry;
+            if (!overridden(variable, overrides)) environment_.push_back(variable);
+        }
+        environment_.insert(environment_.end(), overrides.begin(), overrides.end());
+        for (std::string& arg : args_) argPointers_.push_back(arg.data());
+        argPointers_.push_back(nullptr);
+        for (std::string& variable : environment_) environmentPointers_.push_back(variable.data());
+        environmentPointers_.push_back(nullptr);
+    }
+
+    // In the child: runs the program in `workdir`, standard input from /dev/null.
+    [[noreturn]] void exec(const std::string& workdir) {
+        const int devNull = open("/dev/null", O_RDONLY);
+        if (devNull >= 0) dup2(devNull, STDIN_FILENO);
+        if (!workdir.empty() && chdir(workdir.c_str()) != 0) _exit(127);
+        execve(argPointers_[0], argPointers_.data(), environmentPointers_.data());
+        std::perror("execve");
+        _exit(127);
+    }
+
+private:
+    static bool overridden(const std::string& variable, const Environment& overrides) {
+        for (const std::string& entry : overrides) {
+            const size_t name = entry.find('=');
+            if (variable.compare(0, name + 1, entry, 0, name + 1) == 0) return true;
+        }
+        return false;
+    }
+
+    std::vector<std::string> args_;
+    std::vector<std::string> environment_;
+    std::vector<char*> argPointers_;
+    std::vector<char*> environmentPointers_;
+};
+
+void makePipes(int outPipe[2], int errPipe[2]) {
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
+        std::perror("pipe");
+        std::abort();
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
 }
 
-namespace {
+// In the child: standard output and error into the pipes' write ends.
+void redirectIntoPipes(int outPipe[2], int errPipe[2]) {
+    dup2(outPipe[1], STDOUT_FILENO);
+    dup2(errPipe[1], STDERR_FILENO);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    close(outPipe[1]);
+    close(errPipe[1]);
+}
 
 // Reads both pipes until the child closes them or the deadline passes.
 void collect(int outFd, int errFd, pid_t pid, int timeoutSeconds, ChildResult& result) {
@@ -124,20 +186,10 @@ void collect(int outFd, int errFd, pid_t pid, int timeoutSeconds, ChildResult& r
 ChildResult spawn(const std::function<void()>& child, int timeoutSeconds) {
     int outPipe[2];
     int errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
-        std::perror("pipe");
-        std::abort();
-    }
-    std::fflush(stdout);
-    std::fflush(stderr);
+    makePipes(outPipe, errPipe);
     const pid_t pid = fork();
     if (pid == 0) {
-        dup2(outPipe[1], STDOUT_FILENO);
-        dup2(errPipe[1], STDERR_FILENO);
-        close(outPipe[0]);
-        close(errPipe[0]);
-        close(outPipe[1]);
-        close(errPipe[1]);
+        redirectIntoPipes(outPipe, errPipe);
         child();
         std::fflush(stdout);
         std::fflush(stderr);
@@ -165,63 +217,88 @@ ChildResult runInChild(const std::function<void()>& body, int timeoutSeconds) {
         timeoutSeconds);
 }
 
-ChildResult runProgram(const std::vector<std::string>& argv, const std::string& workdir,
-                       int timeoutSeconds) {
-    return spawn(
-        [&] {
-            const int devNull = open("/dev/null", O_RDONLY);
-            if (devNull >= 0) dup2(devNull, STDIN_FILENO);
-            if (!workdir.empty() && chdir(workdir.c_str()) != 0) _exit(127);
-            std::vector<char*> args;
-            for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-            args.push_back(nullptr);
-            execv(args[0], args.data());
-            std::perror("execv");
-            _exit(127);
-        },
-        timeoutSeconds);
+ChildResult runProgram(const std::vector<std::string>& argv, const std::string& workdir, int timeoutSeconds,
+                       const Environment& environment) {
+    ExecImage image(argv, environment);
+    return spawn([&] { image.exec(workdir); }, timeoutSeconds);
 }
 
-namespace {
+ChildResult runThisProgramsTest(const std::string& suiteAndName, const std::string& workdir,
+                                int timeoutSeconds) {
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    self[length > 0 ? length : 0] = '\0';
+    return runProgram({self, "--gtest_filter=" + suiteAndName, "--gtest_also_run_disabled_tests"}, workdir,
+                      timeoutSeconds);
+}
 
-// The GL driver is loaded when the context is created and unloaded at exit,
-// which leaves LeakSanitizer with driver allocations from an "unknown module"
-// that no suppression can name. Keeping every loaded library loaded lets the
-// sanitizer name them, so tests/lsan.supp can set them aside.
-int pinLibrary(dl_phdr_info* info, size_t, void*) {
-    if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
-        dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+BackgroundProgram::BackgroundProgram(const std::vector<std::string>& argv, const std::string& workdir,
+                                     const Environment& environment) {
+    ExecImage image(argv, environment);
+    int outPipe[2];
+    int errPipe[2];
+    makePipes(outPipe, errPipe);
+    pid_ = fork();
+    if (pid_ == 0) {
+        redirectIntoPipes(outPipe, errPipe);
+        image.exec(workdir);
     }
-    return 0;
+    close(outPipe[1]);
+    close(errPipe[1]);
+    outFd_ = outPipe[0];
+    errFd_ = errPipe[0];
 }
 
-}  // namespace
+BackgroundProgram::~BackgroundProgram() {
+    if (!ended_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    close(outFd_);
+    close(errFd_);
+}
 
-void ensureGlContext(int width, int height) {
-    static bool created = false;
-    if (created) return;
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr)
-        << "GL tests need an X display; run them through the test command, which starts Xvfb";
-    // freeglut ends the process when the display cannot be opened. A server
-    // under load may refuse a connection for a moment, so it is asked first,
-    // a few times, before freeglut is.
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        if (Display* display = XOpenDisplay(nullptr)) {
-            XCloseDisplay(display);
-            break;
+bool BackgroundProgram::waitForOutput(const std::string& text, size_t from, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (out.find(text, from) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline || !readSome(100)) return false;
+    }
+    return true;
+}
+
+int BackgroundProgram::waitForExit(int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        readSome(50);
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            ended_ = true;
+            while (readSome(0)) {
+            }
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
         }
-        usleep(100000);
     }
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_ALPHA | GLUT_DEPTH | GLUT_ACCUM);
-    glutInitWindowSize(width, height);
-    glutInitWindowPosition(0, 0);
-    glutCreateWindow("test");
-    dl_iterate_phdr(pinLibrary, nullptr);
-    created = true;
+    return -1;
+}
+
+// One poll of both pipes; false once both are closed.
+bool BackgroundProgram::readSome(int milliseconds) {
+    pollfd fds[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
+    if (poll(fds, 2, milliseconds) <= 0) return true;
+    bool open = false;
+    char buffer[4096];
+    for (int i = 0; i < 2; ++i) {
+        if (fds[i].revents == 0) {
+            open = true;
+            continue;
+        }
+        const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+        if (n > 0) {
+            (i == 0 ? out : err).append(buffer, static_cast<size_t>(n));
+            open = true;
+        }
+    }
+    return open;
 }
 
 }  // namespace testing_support

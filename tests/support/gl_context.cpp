@@ -1,0 +1,59 @@
+// The GL context of the test programs that draw: a GLUT window on the X display.
+#include <GL/freeglut.h>
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+
+#include "support/test_support.h"
+
+namespace testing_support {
+
+namespace {
+
+// The GL driver is loaded when the context is created and unloaded at exit,
+// which leaves LeakSanitizer with driver allocations from an "unknown module"
+// that no suppression can name. Keeping every loaded library loaded lets the
+// sanitizer name them, so tests/lsan.supp can set them aside.
+int pinLibrary(dl_phdr_info* info, size_t, void*) {
+    if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
+        dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+    return 0;
+}
+
+}  // namespace
+
+void ensureGlContext(int width, int height) {
+    static bool created = false;
+    if (created) return;
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr)
+        << "GL tests need an X display; run them through the test command, which starts Xvfb";
+    // freeglut ends the process when the display cannot be opened. A server
+    // under load may refuse a connection for a moment, so it is asked first,
+    // a few times, before freeglut is.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (Display* display = XOpenDisplay(nullptr)) {
+            XCloseDisplay(display);
+            break;
+        }
+        usleep(100000);
+    }
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_ALPHA | GLUT_DEPTH | GLUT_ACCUM);
+    glutInitWindowSize(width, height);
+    glutInitWindowPosition(0, 0);
+    glutCreateWindow("test");
+    dl_iterate_phdr(pinLibrary, nullptr);
+    created = true;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,31 @@
+#include "support/programs.h"
+
+#include "support/leak_check.h"
+
+namespace testing_support {
+
+std::string demoExecutable() { return DEMO_EXECUTABLE; }
+
+std::string generatorExecutable() { return GENERATOR_EXECUTABLE; }
+
+namespace {
+
+std::vector<std::string> demoCommand(const std::vector<std::string>& options) {
+    std::vector<std::string> argv = {demoExecutable()};
+    argv.insert(argv.end(), options.begin(), options.end());
+    return argv;
+}
+
+}  // namespace
+
+ChildResult runDemo(const std::string& workdir, const std::vector<std::string>& options, int timeoutSeconds) {
+    return runProgram(demoCommand(options), workdir, timeoutSeconds, {withoutLeakCheckAtExit()});
+}
+
+std::unique_ptr<BackgroundProgram> startDemo(const std::string& workdir, const std::vector<std::string>& options,
+                                             const std::string& display) {
+    return std::make_unique<BackgroundProgram>(demoCommand(options), workdir,
+                                               Environment{withoutLeakCheckAtExit(), "DISPLAY=" + display});
+}
+
+}  // namespace testing_support

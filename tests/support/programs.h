@@ -1,0 +1,30 @@
+// programs.h — the programs of this build that end-to-end tests run: the demo
+// and the scene generator. The demo runs without the leak check at exit (see
+// leak_check.h); everything else about it is checked as it is.
+#ifndef TESTS_SUPPORT_PROGRAMS_H
+#define TESTS_SUPPORT_PROGRAMS_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace testing_support {
+
+// Paths of the built programs.
+std::string demoExecutable();
+std::string generatorExecutable();
+
+// Runs the demo with `options` in `workdir` to its end.
+ChildResult runDemo(const std::string& workdir, const std::vector<std::string>& options,
+                    int timeoutSeconds = 120);
+
+// Starts the demo with `options` in `workdir` on the X display `display`
+// (":N"), in the background.
+std::unique_ptr<BackgroundProgram> startDemo(const std::string& workdir, const std::vector<std::string>& options,
+                                             const std::string& display);
+
+}  // namespace testing_support
+
+#endif  // TESTS_SUPPORT_PROGRAMS_H
