@@ -82,40 +82,6 @@ void updateGreyTexture() {
     greyMade = true;
 }
 
-// A plain state for flat drawing over the window: no lighting, depth, culling,
-// alpha test or blending, texturing on unit 0 only, identity matrices.
-void beginFlatDrawing() {
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_BLEND);
-    glActiveTextureARB(GL_TEXTURE1_ARB);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_TEXTURE_GEN_S);
-    glDisable(GL_TEXTURE_GEN_T);
-    glDisable(GL_TEXTURE_GEN_R);
-    glDisable(GL_TEXTURE_GEN_Q);
-    glActiveTextureARB(GL_TEXTURE0_ARB);
-    glDisable(GL_TEXTURE_2D);
-}
-
-void endFlatDrawing() {
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glPopAttrib();
-}
-
 // The grey picture of the map in a rectangle of the window (pixels).
 void drawGreyMap(int x, int y, int width, int height) {
     updateGreyTexture();
@@ -180,6 +146,38 @@ bool invert(const float* m, double* inverse) {
 }
 
 }  // namespace
+
+void beginFlatDrawing() {
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
+    for (GLenum unit : {GL_TEXTURE1_ARB, GL_TEXTURE0_ARB}) {
+        glActiveTextureARB(unit);
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_TEXTURE_GEN_S);
+        glDisable(GL_TEXTURE_GEN_T);
+        glDisable(GL_TEXTURE_GEN_R);
+        glDisable(GL_TEXTURE_GEN_Q);
+    }
+}
+
+void endFlatDrawing() {
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+}
 
 float linearDepth(float depth, float nearPlane, float farPlane) {
     const float ndc = 2.0f * depth - 1.0f;
@@ -247,20 +245,8 @@ void drawLightFrustum() {
         }
         for (int axis = 0; axis < 3; ++axis) corners[i][axis] = static_cast<float>(world[axis] / world[3]);
     }
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    beginFlatDrawing();
     restoreOriginalCamera();
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_ALPHA_TEST);
-    glActiveTextureARB(GL_TEXTURE1_ARB);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_TEXTURE_GEN_S);
-    glDisable(GL_TEXTURE_GEN_T);
-    glDisable(GL_TEXTURE_GEN_R);
-    glDisable(GL_TEXTURE_GEN_Q);
-    glActiveTextureARB(GL_TEXTURE0_ARB);
-    glDisable(GL_TEXTURE_2D);
     glLineWidth(2.0f);
     glColor3f(1.0f, 1.0f, 0.0f);
     // Corner i has x from bit 0, y from bit 1, near/far from bit 2.
@@ -272,6 +258,5 @@ void drawLightFrustum() {
         glVertex3fv(corners[edge[1]]);
     }
     glEnd();
-    glPopAttrib();
-    glActiveTextureARB(GL_TEXTURE1_ARB);
+    endFlatDrawing();
 }

@@ -20,6 +20,13 @@ void drawShadowMask();
 // covers, as lines seen from the camera.
 void drawLightFrustum();
 
+// Saves every GL state and both matrices, then sets a plain state for flat
+// drawing over the window: no lighting, depth test, culling, alpha test,
+// blending or texturing, identity matrices, unit 0 active. endFlatDrawing puts
+// everything back.
+void beginFlatDrawing();
+void endFlatDrawing();
+
 // The grey picture's value for a stored depth, given the light's projection
 // near and far planes and the nearest and farthest distances in the map:
 // 0 at `nearest`, 1 at `farthest`; 1 for depth 1 (nothing drawn).

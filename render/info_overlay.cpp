@@ -6,6 +6,7 @@
 #include "render/info_overlay.h"
 
 #include "engine/state.h"
+#include "render/debug_views.h"
 
 #include <algorithm>
 
@@ -18,29 +19,12 @@ constexpr int MARGIN = 8;        // pixels from the window's edges
 }  // namespace
 
 void drawInfoOverlay(const std::vector<std::string>& lines) {
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
+    beginFlatDrawing();
     // Window pixels, origin at the lower left.
+    glMatrixMode(GL_PROJECTION);
     glOrtho(0.0, data->width, 0.0, data->height, -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
     glViewport(0, 0, data->width, data->height);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_ALPHA_TEST);
-    for (GLenum unit : {GL_TEXTURE1_ARB, GL_TEXTURE0_ARB}) {
-        glActiveTextureARB(unit);
-        glDisable(GL_TEXTURE_2D);
-        glDisable(GL_TEXTURE_GEN_S);
-        glDisable(GL_TEXTURE_GEN_T);
-        glDisable(GL_TEXTURE_GEN_R);
-        glDisable(GL_TEXTURE_GEN_Q);
-    }
     // A dark band behind the text keeps it readable over a bright frame.
     int widest = 0;
     for (const std::string& line : lines) {
@@ -60,9 +44,5 @@ void drawInfoOverlay(const std::vector<std::string>& lines) {
         glutBitmapString(FONT, reinterpret_cast<const unsigned char*>(line.c_str()));
         y -= LINE_HEIGHT;
     }
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glPopAttrib();
+    endFlatDrawing();
 }

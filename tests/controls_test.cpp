@@ -18,6 +18,7 @@
 #include "engine/engine.h"
 #include "input/camera.h"
 #include "input/keyboard.h"
+#include "render/pass_timers.h"
 #include "render/shadow_map.h"
 #include "render/shadow_settings.h"
 #include "support/test_support.h"
@@ -226,6 +227,35 @@ TEST_F(Controls, F12SavesTheNextFreeNumberedPicture) {
     EXPECT_EQ(out, "saved shadow-0002.png\n");
     EXPECT_EQ(testing_support::readFile(dir.file("shadow-0001.png")), "an earlier picture");
     EXPECT_EQ(testing_support::readFile(dir.file("shadow-0002.png")).substr(1, 3), "PNG");
+}
+
+TEST_F(Controls, InformationOverlayWritesOnADarkBandInTheTopLeftCorner) {
+    const auto topLeft = [] {
+        std::vector<unsigned char> pixels(200 * 40 * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, data->height - 40, 200, 40, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        int dark = 0, white = 0;
+        for (size_t i = 0; i < pixels.size(); i += 3) {
+            if (pixels[i] < 128 && pixels[i + 1] < 128 && pixels[i + 2] < 128) ++dark;
+            if (pixels[i] == 255 && pixels[i + 1] == 255 && pixels[i + 2] == 255) ++white;
+        }
+        return std::make_pair(dark, white);
+    };
+    glClearColor(0.8f, 0.8f, 0.8f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    finishFrame();
+    EXPECT_EQ(topLeft().first, 0);
+    press("i");
+    EXPECT_EQ(passTiming(), PassTiming::Latest);  // the overlay shows each pass's time
+    glClear(GL_COLOR_BUFFER_BIT);
+    finishFrame();
+    const auto [dark, white] = topLeft();
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_GT(dark, 2000);
+    EXPECT_GT(white, 100);
+    press("i");
+    EXPECT_EQ(passTiming(), PassTiming::Off);
 }
 
 TEST_F(Controls, LeftClickProbesItsPixelAtTheNextFrame) {
