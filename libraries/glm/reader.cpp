@@ -78,6 +78,13 @@ uint64_t segmentEnd(const std::vector<Segment>& segments, size_t s, uint64_t tri
     return s + 1 < segments.size() ? segments[s + 1].first : triangles;
 }
 
+// What the triangles of one segment take: a material, and the place in
+// their group's list where their indices go.
+struct Placement {
+    uint32_t material;
+    uint32_t* members;
+};
+
 // The one rule for groups and materials, over the log of segments in file
 // order. A triangle goes to the group current when its face was read and
 // takes the material of the usemtl in effect. A group takes the first
@@ -85,9 +92,9 @@ uint64_t segmentEnd(const std::vector<Segment>& segments, size_t s, uint64_t tri
 // usemtl line selects while the group is current and already holds
 // triangles. Groups are created in the order their names first appear, so
 // "default" comes last in the model's list. Every usemtl line whose name the
-// final material table lacks is warned about, in file order. Returns the
-// material of every usemtl id.
-std::vector<uint32_t> assignGroupsAndMaterials(GlmModel* model, const ObjReading& reading) {
+// final material table lacks is warned about, in file order. The group lists
+// are allotted at their exact sizes and filled with the triangles later.
+std::vector<Placement> assignGroupsAndMaterials(GlmModel* model, const ObjReading& reading) {
     const std::vector<Segment>& segments = reading.segments;
     const uint64_t triangles = model->numtriangles;
 
@@ -103,34 +110,40 @@ std::vector<uint32_t> assignGroupsAndMaterials(GlmModel* model, const ObjReading
     }
     for (const Segment& segment : segments) {
         if (segment.byUsemtl && !known[segment.usemtl]) {
-            __glmWarning("glmFindMaterial():  can't find material \"%s\".", messageText(usemtls[segment.usemtl]).c_str());
+            __glmWarning("glmFindMaterial():  can't find material \"%s\".",
+                         messageText(usemtls[segment.usemtl]).c_str());
         }
     }
 
     const size_t count = reading.groups.names.size();
     std::vector<GlmGroup*> groups(count);
     for (size_t g = 0; g < count; ++g) groups[g] = __glmNewGroup(model, reading.groups.names[g].c_str());
+    std::vector<Placement> placements(segments.size());
     for (size_t s = 0; s < segments.size(); ++s) {
         GlmGroup* group = groups[segments[s].group];
         const uint64_t members = segmentEnd(segments, s, triangles) - segments[s].first;
         const uint32_t material = segments[s].usemtl == NO_USEMTL ? 0 : materialOf[segments[s].usemtl];
-        if (group->material == 0 && material != 0 && (members > 0 || (segments[s].byUsemtl && group->numtriangles > 0))) {
+        if (group->material == 0 && material != 0 &&
+            (members > 0 || (segments[s].byUsemtl && group->numtriangles > 0))) {
             group->material = material;
         }
+        placements[s].material = material;
         group->numtriangles += static_cast<uint32_t>(members);
     }
     for (GlmGroup* group : groups) {
         if (group->numtriangles > 0) {
-            group->triangles = static_cast<uint32_t*>(__glmMalloc(sizeof(uint32_t) * group->numtriangles));
+            const size_t bytes = sizeof(uint32_t) * group->numtriangles;
+            group->triangles = static_cast<uint32_t*>(__glmMalloc(bytes));
+            __glmAdviseHugePages(group->triangles, bytes);
         }
         group->numtriangles = 0;
     }
     for (size_t s = 0; s < segments.size(); ++s) {
         GlmGroup* group = groups[segments[s].group];
-        const uint64_t end = segmentEnd(segments, s, triangles);
-        for (uint64_t t = segments[s].first; t < end; ++t) group->triangles[group->numtriangles++] = static_cast<uint32_t>(t);
+        placements[s].members = group->triangles + group->numtriangles;
+        group->numtriangles += static_cast<uint32_t>(segmentEnd(segments, s, triangles) - segments[s].first);
     }
-    return materialOf;
+    return placements;
 }
 
 // A triangle index that failed the check, the first in its range.
@@ -141,11 +154,11 @@ struct IndexFault {
     uint32_t index = 0;
 };
 
-// For triangles begin..end - 1: the material, the index check (normal then
-// vertex index of corners 0, 1 and 2) and the facet normal, stopping at the
-// first triangle that fails.
-IndexFault finishRange(GlmModel* model, const std::vector<Segment>& segments, const std::vector<uint32_t>& materialOf,
-                       uint32_t begin, uint32_t end) {
+// For triangles begin..end - 1: the group list entry, the material, the
+// index check (normal then vertex index of corners 0, 1 and 2) and the facet
+// normal, stopping at the first triangle that fails.
+IndexFault finishRange(GlmModel* model, const std::vector<Segment>& segments,
+                       const std::vector<Placement>& placements, uint32_t begin, uint32_t end) {
     size_t s = 0;
     for (size_t lo = 0, hi = segments.size(); lo < hi;) {  // the last segment that starts at or before begin
         const size_t mid = (lo + hi) / 2;
@@ -156,10 +169,14 @@ IndexFault finishRange(GlmModel* model, const std::vector<Segment>& segments, co
             hi = mid;
         }
     }
-    for (uint32_t i = begin; i < end;) {
-        const uint64_t stop = segmentEnd(segments, s, end) < end ? segmentEnd(segments, s, end) : end;
-        const uint32_t material = segments[s].usemtl == NO_USEMTL ? 0 : materialOf[segments[s].usemtl];
+    for (uint32_t i = begin; i < end; ++s) {
+        const uint64_t segmentStop = segmentEnd(segments, s, end);
+        const uint32_t stop = segmentStop < end ? static_cast<uint32_t>(segmentStop) : end;
+        const uint32_t material = placements[s].material;
+        uint32_t* members = placements[s].members;
+        const uint64_t first = segments[s].first;
         for (; i < stop; ++i) {
+            members[i - first] = i;
             GlmTriangle& triangle = model->triangles[i];
             triangle.material = material;
             for (int k = 0; k < 3; ++k) {
@@ -170,7 +187,6 @@ IndexFault finishRange(GlmModel* model, const std::vector<Segment>& segments, co
             }
             __glmFacetNormal(model, i);
         }
-        ++s;
     }
     return IndexFault();
 }
@@ -178,19 +194,19 @@ IndexFault finishRange(GlmModel* model, const std::vector<Segment>& segments, co
 // Models with at least this many triangles are finished on two threads.
 constexpr uint32_t PARALLEL_TRIANGLES = 1u << 18;
 
-// Every triangle's material, index check and facet normal, as validation
-// followed by glmFacetNormals would give them. The first failing triangle in
-// index order ends the process.
-void finishTriangles(GlmModel* model, const ObjReading& reading, const std::vector<uint32_t>& materialOf) {
+// Every triangle's group entry, material, index check and facet normal, as
+// validation followed by glmFacetNormals would give them. The first failing
+// triangle in index order ends the process.
+void finishTriangles(GlmModel* model, const ObjReading& reading, const std::vector<Placement>& placements) {
     __glmAllocateFacetNormals(model);
     const uint32_t count = model->numtriangles;
     IndexFault fault;
     if (count < PARALLEL_TRIANGLES) {
-        fault = finishRange(model, reading.segments, materialOf, 0, count);
+        fault = finishRange(model, reading.segments, placements, 0, count);
     } else {
         IndexFault second;
-        std::thread helper([&] { second = finishRange(model, reading.segments, materialOf, count / 2, count); });
-        fault = finishRange(model, reading.segments, materialOf, 0, count / 2);
+        std::thread helper([&] { second = finishRange(model, reading.segments, placements, count / 2, count); });
+        fault = finishRange(model, reading.segments, placements, 0, count / 2);
         helper.join();
         if (!fault.found) fault = second;
     }
@@ -243,7 +259,6 @@ GlmModel* glmReadOBJ(const char* filename) {
     reading.segments.push_back({reading.group, NO_USEMTL, 0, false});
     reading.vertices.next = reading.normals.next = reading.texcoords.next = 1;
     readObjFile(reading, file);
-
     takeArrays(model, reading);
     finishTriangles(model, reading, assignGroupsAndMaterials(model, reading));
 

@@ -74,6 +74,10 @@ private:
 // Bytes of a piece of text held at most while reading, when no line is longer.
 constexpr size_t DEFAULT_PIECE_BYTES = size_t(256) << 10;
 
+// Bytes a piece's buffer holds beyond its end: the NUL byte, and room for
+// readers that load 16 bytes at a time.
+constexpr size_t PIECE_PADDING = 64;
+
 // A byte range of a file handed out in pieces. Each piece but the last ends
 // just before a line that begins a command (see commandStartsAt), so a reader
 // of the piece alone stops exactly where a reader of the whole text would

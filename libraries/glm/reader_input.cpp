@@ -93,7 +93,7 @@ bool Pieces::next(const char** begin, const char** end) {
     }
     if (buffer_ == nullptr) {
         capacity_ = pieceBytes < 16 ? 16 : pieceBytes;
-        buffer_ = static_cast<char*>(__glmMalloc(capacity_ + 1));
+        buffer_ = static_cast<char*>(__glmMalloc(capacity_ + PIECE_PADDING));
     }
     size_t searched = 0;  // bytes already known to hold no place to cut
     for (;;) {
@@ -128,7 +128,7 @@ bool Pieces::next(const char** begin, const char** end) {
                 // A stretch without a command start: read on into a larger buffer.
                 searched = held_ > 1 ? held_ - 1 : 0;
                 capacity_ *= 2;
-                buffer_ = static_cast<char*>(__glmRealloc(buffer_, capacity_ + 1));
+                buffer_ = static_cast<char*>(__glmRealloc(buffer_, capacity_ + PIECE_PADDING));
                 continue;
             }
         }

@@ -9,27 +9,8 @@
 
 namespace glm_reader {
 
-// Short numbers (the usual case) take an exact double computation: a
-// mantissa below 2^53 times or over a power of ten up to 10^22 is correctly
-// rounded in double, and rounding that double to float is correct unless it
-// fell exactly on a halfway point between two floats. Everything else goes to
-// the standard library's correctly rounded parser.
-float decimalToFloat(const char* digits, const char* end, bool negative, uint64_t mantissa, int exponent,
-                     bool exact) {
-    static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    if (exact && mantissa < (uint64_t(1) << 53) && exponent >= -22 && exponent <= 22) {
-        double d = static_cast<double>(mantissa);
-        d = exponent < 0 ? d / powers[-exponent] : d * powers[exponent];
-        uint64_t bits;
-        std::memcpy(&bits, &d, sizeof bits);
-        const bool halfway = (bits & 0x1FFFFFFFu) == 0x10000000u;
-        const bool normalFloat = d == 0.0 || (d >= 0x1p-126 && d < 0x1p127);
-        if (!halfway && normalFloat) {
-            const float f = static_cast<float>(d);
-            return negative ? -f : f;
-        }
-    }
+// The standard library's parser is correctly rounded.
+float decimalTextToFloat(const char* digits, const char* end, bool negative) {
     float parsed = 0.0f;
     const auto result = std::from_chars(digits, end, parsed, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range) {

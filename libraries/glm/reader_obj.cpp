@@ -3,7 +3,6 @@
 // coordinates and triangles go straight into the arrays of the reading;
 // group and usemtl lines go to its log of segments.
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -127,15 +126,9 @@ private:
 
 // The first corner word decides the form of the whole face: "v//n" when it
 // holds "//", else "v/t/n" when it reads as three numbers, "v/t" as two, and
-// "v" otherwise. Missing values of the first corner are 0.
-bool readFace(ObjReading& reading, Scanner& scanner, std::string_view word) {
-    // A word is followed by a blank or the end of the text, so it can be read
-    // in place; an overlong one is cut to the word buffer's length first.
-    std::optional<WordBuffer> cut;
-    if (word.size() > WORD_LIMIT) {
-        cut.emplace(word);
-        word = std::string_view(cut->text(), WORD_LIMIT);
-    }
+// "v" otherwise. Missing values of the first corner are 0. A word is followed
+// by a blank or the end of the text, so it can be read in place.
+bool readFaceFrom(ObjReading& reading, Scanner& scanner, std::string_view word) {
     Scanner probe(word.data(), word.data() + word.size());
     Corner corner = {0, 0, 0};
     if (word.find("//") != std::string_view::npos) {
@@ -155,6 +148,17 @@ bool readFace(ObjReading& reading, Scanner& scanner, std::string_view word) {
         corner.t = corner.n = -1;
         return readFaceCorners<FaceForm::Vertex>(reading, scanner, corner);
     }
+}
+
+// An overlong first corner word is cut to the word buffer's length first.
+[[gnu::noinline]] bool readFaceFromLongWord(ObjReading& reading, Scanner& scanner, std::string_view word) {
+    const WordBuffer cut(word);
+    return readFaceFrom(reading, scanner, std::string_view(cut.text(), WORD_LIMIT));
+}
+
+inline bool readFace(ObjReading& reading, Scanner& scanner, std::string_view word) {
+    if (word.size() > WORD_LIMIT) return readFaceFromLongWord(reading, scanner, word);
+    return readFaceFrom(reading, scanner, word);
 }
 
 // The next entry of a 1-based coordinate array with `width` floats, zeroed

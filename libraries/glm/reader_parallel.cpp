@@ -14,6 +14,10 @@
 // Anything with an effect outside its half (a material library, an error)
 // makes it give up, and the first thread then reads that half itself, in
 // order, so the model and the messages are those of one reading in order.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -65,40 +69,61 @@ struct Counts {
     uint64_t vertices = 0, normals = 0, texcoords = 0, triangles = 0;
 };
 
-inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+// The end of the line at p (its '\n', or end), adding the spaces before it
+// to *spaces when counting. Reads whole blocks of 16 bytes, which the piece's
+// padding allows past its end.
+template <bool COUNT>
+inline const char* lineEnd(const char* p, const char* end, uint64_t* spaces) {
+#if defined(__SSE2__)
+    const __m128i newline = _mm_set1_epi8('\n');
+    const __m128i space = _mm_set1_epi8(' ');
+    for (;; p += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, newline)));
+        if (end - p < 16) ends |= 1u << (end - p);
+        unsigned blanks = COUNT ? static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, space))) : 0;
+        if (ends != 0) {
+            const unsigned at = static_cast<unsigned>(__builtin_ctz(ends));
+            if (COUNT) *spaces += static_cast<unsigned>(__builtin_popcount(blanks & ((1u << at) - 1)));
+            return p + at;
+        }
+        if (COUNT) *spaces += static_cast<unsigned>(__builtin_popcount(blanks));
+    }
+#else
+    for (; p < end && *p != '\n'; ++p) {
+        if (COUNT) *spaces += *p == ' ';
+    }
+    return p;
+#endif
+}
 
 // Counts the lines of [begin, end) as the common forms read: a "v", "vn" or
-// "vt" line is one entry, a face line of k corner words k - 2 triangles.
+// "vt" line is one entry, a face line "f a b c ..." of k corners separated by
+// single spaces k - 2 triangles.
 Counts countRange(const InputFile& file, uint64_t begin, uint64_t end) {
     Counts counts;
     Pieces pieces(file, begin, end);
     const char* text;
     const char* textEnd;
     while (pieces.next(&text, &textEnd)) {
-        const char* p = text;
-        while (p < textEnd) {
-            if (p[0] == 'v') {
-                const char c = p[1];
-                counts.vertices += c == ' ' || c == '\t';
-                counts.normals += c == 'n';
-                counts.texcoords += c == 't';
-            } else if (p[0] == 'f' && isBlank(p[1])) {
-                uint64_t corners = 0;
-                bool inWord = false;
-                const char* q = p + 1;
-                for (; q < textEnd && *q != '\n'; ++q) {
-                    const bool blank = isBlank(*q);
-                    corners += !blank && !inWord;
-                    inWord = !blank;
-                }
-                counts.triangles += corners > 2 ? corners - 2 : 1;
-                p = q + 1;
+        uint64_t faces = 0;
+        uint64_t faceSpaces = 0;
+        for (const char* p = text; p < textEnd;) {
+            const char c0 = p[0];
+            const char c1 = p[1];
+            if (c0 == 'f' && c1 == ' ') {
+                ++faces;
+                p = lineEnd<true>(p, textEnd, &faceSpaces) + 1;
                 continue;
             }
-            const char* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(textEnd - p)));
-            if (newline == nullptr) break;
-            p = newline + 1;
+            if (c0 == 'v') {
+                counts.vertices += c1 == ' ' || c1 == '\t';
+                counts.normals += c1 == 'n';
+                counts.texcoords += c1 == 't';
+            }
+            p = lineEnd<false>(p, textEnd, nullptr) + 1;
         }
+        counts.triangles += faceSpaces > 2 * faces ? faceSpaces - 2 * faces : 0;
     }
     return counts;
 }

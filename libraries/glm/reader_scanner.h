@@ -26,11 +26,34 @@ inline std::string messageText(std::string_view text, size_t limit = WORD_LIMIT)
     return std::string(text.substr(0, limit));
 }
 
-// Decimal digits with a power of ten to the nearest float, correctly rounded
-// (reader_numbers.cpp): `mantissa` holds the digits when `exact`, the text
-// digits..end is used otherwise.
-float decimalToFloat(const char* digits, const char* end, bool negative, uint64_t mantissa, int exponent,
-                     bool exact);
+// Decimal text to the nearest float, correctly rounded, from its text
+// digits..end (reader_numbers.cpp).
+float decimalTextToFloat(const char* digits, const char* end, bool negative);
+
+// Decimal digits with a power of ten to the nearest float, correctly rounded:
+// `mantissa` holds the digits when `exact`, the text digits..end is used
+// otherwise. Short numbers (the usual case) take an exact double
+// computation: a mantissa below 2^53 times or over a power of ten up to 10^22
+// is correctly rounded in double, and rounding that double to float is
+// correct unless it fell exactly on a halfway point between two floats.
+inline float decimalToFloat(const char* digits, const char* end, bool negative, uint64_t mantissa, int exponent,
+                            bool exact) {
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (exact && mantissa < (uint64_t(1) << 53) && exponent >= -22 && exponent <= 22) {
+        double d = static_cast<double>(mantissa);
+        d = exponent < 0 ? d / powers[-exponent] : d * powers[exponent];
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        const bool halfway = (bits & 0x1FFFFFFFu) == 0x10000000u;
+        const bool normalFloat = d == 0.0 || (d >= 0x1p-126 && d < 0x1p127);
+        if (!halfway && normalFloat) {
+            const float f = static_cast<float>(d);
+            return negative ? -f : f;
+        }
+    }
+    return decimalTextToFloat(digits, end, negative);
+}
 
 // scanf's "%f" on the rare forms (hexadecimal, inf, nan) at start, within
 // text ending at end: the number of characters read (0 for none).
