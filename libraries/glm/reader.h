@@ -93,16 +93,20 @@ public:
     // The next piece; false at the end of the range. A read error ends the range.
     bool next(const char** begin, const char** end);
 
+    // A read error ended the range.
+    bool failed() const { return failed_; }
+
 private:
     const InputFile& file_;
     uint64_t offset_;  // next byte of the file to read
     uint64_t end_;
     char* buffer_ = nullptr;
-    size_t capacity_ = 0;  // bytes, the sentinel not included
+    size_t capacity_ = 0;  // bytes of text the buffer holds, PIECE_PADDING more allotted
     size_t held_ = 0;      // bytes read and not yet handed out, from the buffer start
     size_t handed_ = 0;    // bytes of the buffer handed out by the last call
     char saved_ = 0;       // the byte after the last piece, where its NUL stands
     bool finished_ = false;
+    bool failed_ = false;
 };
 
 // True when a reader of the whole text, having read everything before
@@ -146,13 +150,13 @@ struct NameTable {
 };
 
 // One of the arrays a reading fills: the model's array, of which entries
-// below `next` are written, with room for entries below `end`. Coordinate
+// below `next` are written, and entries below `end` may be. Coordinate
 // arrays are 1-based (entry 0 is not read from the file).
 template <typename T>
 struct Fill {
     T* data = nullptr;
     uint64_t next = 0;  // index of the next entry
-    uint64_t end = 0;   // entries allotted
+    uint64_t end = 0;   // entries allotted, or where the second half's entries begin
 };
 
 class ObjReading;
@@ -207,20 +211,8 @@ bool readObjText(ObjReading& reading, const char* begin, const char* end);
 void readMaterialLibrary(GlmModel* model, const char* name,
                          std::unordered_map<std::string, uint32_t>& textures);
 
-// Makes room for at least `needed` entries, at least doubling.
-template <typename T>
-void grow(Fill<T>& fill, uint64_t needed, size_t width) {
-    if (needed <= fill.end) return;
-    uint64_t entries = fill.end * 2;
-    if (entries < needed) entries = needed;
-    if (entries < 64) entries = 64;
-    fill.data = static_cast<T*>(__glmRealloc(fill.data, entries * width * sizeof(T)));
-    __glmAdviseHugePages(fill.data, entries * width * sizeof(T));
-    fill.end = entries;
-}
-
-// Reads the file's range [begin, end) into a reading of the whole file,
-// large files in two halves on two threads (reader_parallel.cpp).
+// Reads the whole OBJ file into a reading that owns the model, a large file
+// in two halves on two threads (reader_parallel.cpp).
 void readObjFile(ObjReading& reading, const InputFile& file);
 
 }  // namespace glm_reader

@@ -102,6 +102,7 @@ bool Pieces::next(const char** begin, const char** end) {
             const size_t want = capacity_ - held_ < left ? capacity_ - held_ : static_cast<size_t>(left);
             const ptrdiff_t n = file_.readAt(offset_, buffer_ + held_, want);
             if (n <= 0) {
+                failed_ = n < 0;
                 finished_ = true;
                 break;
             }

@@ -205,11 +205,13 @@ private:
     uint32_t newmtls_ = 1;  // "default" and one per newmtl line
 };
 
-void readPieces(const InputFile& file, MtlPass& pass) {
+// A library that cannot be read on is one that cannot be opened.
+void readPieces(const InputFile& file, MtlPass& pass, const std::string& shownPath) {
     Pieces pieces(file, file.start(), file.size());
     const char* begin;
     const char* end;
     while (pieces.next(&begin, &end)) pass.read(begin, end);
+    if (pieces.failed()) __glmFatalError("glmReadMTL() failed: can't open material file \"%s\".", shownPath.c_str());
 }
 
 }  // namespace
@@ -229,7 +231,7 @@ void readMaterialLibrary(GlmModel* model, const char* name, std::unordered_map<s
                         encoding);
     }
     MtlPass counting(model, textures, shownPath, nullptr, 0);
-    readPieces(file, counting);
+    readPieces(file, counting, shownPath);
     const uint32_t count = counting.newmtls();
 
     // A later mtllib replaces the table read before it; its textures stay.
@@ -241,7 +243,7 @@ void readMaterialLibrary(GlmModel* model, const char* name, std::unordered_map<s
     if (model->materials[0].name == nullptr) __glmFatalError("out of memory");
 
     MtlPass reading(model, textures, shownPath, model->materials, count);
-    readPieces(file, reading);
+    readPieces(file, reading, shownPath);
 }
 
 }  // namespace glm_reader

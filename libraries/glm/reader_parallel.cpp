@@ -32,6 +32,8 @@ size_t splitThreshold = size_t(4) << 20;
 namespace {
 
 // Reads the pieces of [begin, end) into the reading; false when it stopped.
+// A file that cannot be read on is one that cannot be opened, to the reading
+// in order; a second-half reading gives up.
 bool readRange(ObjReading& reading, const InputFile& file, uint64_t begin, uint64_t end) {
     Pieces pieces(file, begin, end);
     const char* text;
@@ -40,7 +42,22 @@ bool readRange(ObjReading& reading, const InputFile& file, uint64_t begin, uint6
         if (reading.stop != nullptr && reading.stop->load(std::memory_order_relaxed)) return false;
         if (!readObjText(reading, text, textEnd)) return false;
     }
-    return true;
+    if (!pieces.failed()) return true;
+    if (!reading.ownsModel) return false;
+    __glmFatalError("glmReadOBJ() failed: can't open data file \"%s\".", reading.model->pathname);
+}
+
+// Makes room for at least `needed` entries of `width` elements, at least
+// doubling, so that filling is linear.
+template <typename T>
+void grow(Fill<T>& fill, uint64_t needed, size_t width) {
+    if (needed <= fill.end) return;
+    uint64_t entries = fill.end * 2;
+    if (entries < needed) entries = needed;
+    if (entries < 64) entries = 64;
+    fill.data = static_cast<T*>(__glmRealloc(fill.data, entries * width * sizeof(T)));
+    __glmAdviseHugePages(fill.data, entries * width * sizeof(T));
+    fill.end = entries;
 }
 
 // The reading in order grows a full array.
@@ -247,9 +264,12 @@ void readObjFile(ObjReading& reading, const InputFile& file) {
 
     Counts counts[2];
     {
-        std::thread counter([&] { counts[1] = countRange(file, split, file.size()); });
+        // Joined however this thread leaves.
+        struct Joiner {
+            std::thread thread;
+            ~Joiner() { thread.join(); }
+        } counter{std::thread([&] { counts[1] = countRange(file, split, file.size()); })};
         counts[0] = countRange(file, file.start(), split);
-        counter.join();
     }
     const Counts& firstCounts = counts[0];
     FirstHalf first;
