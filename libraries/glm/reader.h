@@ -142,6 +142,12 @@ struct Segment {
     bool byUsemtl;     // started by a usemtl line
 };
 
+// The model's textures as the material libraries name them.
+struct TextureTable {
+    std::unordered_map<std::string, uint32_t> byName;  // texture of each file name
+    size_t capacity = 0;                               // records allotted in the model's table
+};
+
 // Names in the order of their first appearance, with an index.
 struct NameTable {
     std::vector<std::string> names;
@@ -191,7 +197,7 @@ public:
     std::vector<Segment> segments;
     uint32_t group = 0;
     uint32_t usemtl = NO_USEMTL;
-    std::unordered_map<std::string, uint32_t> textures;  // texture of each file name
+    TextureTable textures;
 
     // Room for one more entry; false when the reading must stop.
     template <typename T>
@@ -208,8 +214,7 @@ public:
 bool readObjText(ObjReading& reading, const char* begin, const char* end);
 
 // Reads a material library named by an mtllib line (reader_mtl.cpp).
-void readMaterialLibrary(GlmModel* model, const char* name,
-                         std::unordered_map<std::string, uint32_t>& textures);
+void readMaterialLibrary(GlmModel* model, const char* name, TextureTable& textures);
 
 // Reads the whole OBJ file into a reading that owns the model, a large file
 // in two halves on two threads (reader_parallel.cpp).

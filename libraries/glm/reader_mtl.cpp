@@ -12,18 +12,22 @@ namespace glm_reader {
 namespace {
 
 // Textures live in the model; the index spares a search per map_Kd line.
-uint32_t findOrLoadTexture(GlmModel* model, std::unordered_map<std::string, uint32_t>& textures,
-                           const char* name) {
-    const auto found = textures.find(name);
-    if (found != textures.end()) return found->second;
+uint32_t findOrLoadTexture(GlmModel* model, TextureTable& textures, const char* name) {
+    const auto found = textures.byName.find(name);
+    if (found != textures.byName.end()) return found->second;
 
     char* dir = __glmDirName(model->pathname);
     std::string path = std::string(dir) + name;
     std::free(dir);
 
     const uint32_t index = model->numtextures;
-    model->textures = static_cast<GlmTexture*>(
-        __glmRealloc(model->textures, sizeof(GlmTexture) * (static_cast<size_t>(index) + 1)));
+    // The table grows by doubling, so that a library naming many textures
+    // costs linear time, not a copy of the table per texture.
+    if (index >= textures.capacity) {
+        textures.capacity = textures.capacity > 0 ? 2 * textures.capacity : 4;
+        model->textures =
+            static_cast<GlmTexture*>(__glmRealloc(model->textures, sizeof(GlmTexture) * textures.capacity));
+    }
     GlmTexture* texture = &model->textures[index];
     texture->name = __glmStrdup(name);
     if (texture->name == nullptr) __glmFatalError("out of memory");
@@ -31,7 +35,7 @@ uint32_t findOrLoadTexture(GlmModel* model, std::unordered_map<std::string, uint
     texture->width = 1.0f;
     texture->height = 1.0f;
     model->numtextures = index + 1;
-    textures.emplace(name, index);
+    textures.byName.emplace(name, index);
 
     float width = 1.0f;
     float height = 1.0f;
@@ -73,7 +77,7 @@ void readColor(Scanner& scanner, float* rgb) {
 // counts the newmtl lines and reports nothing but a bad n-word.
 class MtlPass {
 public:
-    MtlPass(GlmModel* model, std::unordered_map<std::string, uint32_t>& textures, const std::string& shownPath,
+    MtlPass(GlmModel* model, TextureTable& textures, const std::string& shownPath,
             GlmMaterial* materials, uint32_t count)
         : model_(model), textures_(textures), shownPath_(shownPath), materials_(materials), count_(count) {}
 
@@ -197,7 +201,7 @@ public:
 
 private:
     GlmModel* model_;
-    std::unordered_map<std::string, uint32_t>& textures_;
+    TextureTable& textures_;
     const std::string& shownPath_;
     GlmMaterial* materials_;
     uint32_t count_;
@@ -216,7 +220,7 @@ void readPieces(const InputFile& file, MtlPass& pass, const std::string& shownPa
 
 }  // namespace
 
-void readMaterialLibrary(GlmModel* model, const char* name, std::unordered_map<std::string, uint32_t>& textures) {
+void readMaterialLibrary(GlmModel* model, const char* name, TextureTable& textures) {
     char* dir = __glmDirName(model->pathname);
     const std::string path = std::string(dir) + name;
     const std::string shownPath = std::string(dir) + messageText(name);
