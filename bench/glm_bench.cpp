@@ -1,13 +1,23 @@
 // glm_bench: how fast the model library reads, welds and computes normals.
 //
-//   glm_bench [--mb N] [--reps N] [--dir DIR | --file OBJ] [--no-read] [--no-weld] [--no-normals]
+//   glm_bench [--mb N] [--large-mb N] [--reps N] [--dir DIR | --file OBJ] [--busy-core CPU]
+//             [--no-read] [--no-weld] [--no-normals]
 //
-// Reading: generates a deterministic OBJ of at least N MB (default 120) with
-// v, vt, vn and f v/t/n lines, quads and triangles mixed, and times
-// glmReadOBJ and tinyobjloader's LoadObj on it side by side, alternating
-// between them; the file is read once beforehand so that both find it in the
-// page cache. The peak resident memory of a load is taken in a child process
-// that does nothing else, beside the size of the arrays the model owns.
+// Reading: generates deterministic OBJ files and times glmReadOBJ and
+// tinyobjloader's LoadObj on each, in this process, alternating between
+// them; each file is read once beforehand so that both find it in the page
+// cache. The files: a height field written row by row with interleaved
+// v, vt, vn and f v/t/n lines (quads and triangles mixed) at N MB (default
+// 120) and at the large size (default 230); the same lines with all vertices
+// first; and v, vn lines with faces written v//n (quads) and v v v
+// (triangles). For each file it prints the CPU time (user + sys of the whole
+// process) per MB and its ratio to LoadObj's, the wall-time ratio, and the
+// peak resident memory of one load, taken in a child process that does
+// nothing else, beside the size of the arrays the model owns; then whether
+// the targets are met: CPU at most 0.5x LoadObj's, wall time at least 4x
+// faster (5x on the vertices-first file), and a peak of at most the model's
+// arrays + 64 MiB. With --busy-core CPU a CPU-bound process pinned to that
+// core runs beside the timed loads, and the wall-time target is 2.5x.
 //
 // Weld: clustered vertices at 10 thousand, 100 thousand and 1 million
 // vertices, in two layouts: a triangle soup in row order, as meshes come, and
@@ -17,9 +27,12 @@
 // Normals: facet and vertex normals of a wavy grid at 10 thousand and
 // 1 million vertices, per triangle corner.
 //
-// The generated file goes to a temporary directory that is removed at the
-// end, or stays in DIR with --dir; --file uses an existing OBJ instead.
-// MB means 10^6 bytes.
+// The generated files go to a temporary directory that is removed at the
+// end, or stay in DIR with --dir (and are reused when present); --file times
+// an existing OBJ instead. MB means 10^6 bytes.
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -48,6 +61,8 @@ constexpr double kMiB = 1024.0 * 1024.0;
 
 struct Options {
     double megabytes = 120;
+    double largeMegabytes = 230;
+    int busyCore = -1;
     int reps = 3;
     std::string dir;
     std::string file;
@@ -67,19 +82,11 @@ double cpuNow() {
     return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
 }
 
-// Throughput is megabytes per elapsed (wall) second: glmReadOBJ reads a large
-// file in two halves on two threads, so its CPU time is not its speed. CPU
-// time is printed beside it; on a shared machine run this when it is quiet,
-// since wall time charges other processes' work to whichever reader ran.
-double lastWallSeconds = 0;
-
+// CPU seconds of the body, for the single-threaded weld and normals.
 double timeIt(const std::function<void()>& body) {
-    const double wallStart = now();
     const double cpuStart = cpuNow();
     body();
-    const double cpu = cpuNow() - cpuStart;
-    lastWallSeconds = now() - wallStart;
-    return cpu;
+    return cpuNow() - cpuStart;
 }
 
 double median(std::vector<double> values) {
@@ -110,53 +117,76 @@ uint64_t fileSize(const std::string& path) {
 // ---------------------------------------------------------------------------
 // The large OBJ file.
 
-// Rows of a 1000-column height field; each row adds its vertices, texture
-// coordinates and normals, then the faces that join it to the row before.
-// Three cells in four are quads, the fourth is two triangles.
-uint64_t generateObj(const std::string& path, double megabytes) {
+// The kinds of generated file.
+enum class Layout {
+    Interleaved,     // row by row: v, vt, vn lines, then the faces joining the row to the one before
+    VerticesFirst,   // the same lines, every v, vt and vn line before the first face
+    NormalsAndPlain, // v and vn lines; quads written v//n, triangles v v v
+};
+
+const char* layoutName(Layout layout) {
+    switch (layout) {
+    case Layout::Interleaved: return "interleaved v/vt/vn, f v/t/n";
+    case Layout::VerticesFirst: return "vertices first, f v/t/n";
+    default: return "v/vn, f v//n quads + f v v v triangles";
+    }
+}
+
+// Rows of a 1000-column height field; each row adds its vertices (with
+// texture coordinates and normals), then the faces that join it to the row
+// before. Three cells in four are quads, the fourth is two triangles.
+// Vertex lines go to `vertices`, face and group lines to `faces`; the file is
+// written until both hold at least the target.
+uint64_t generateObj(const std::string& path, double megabytes, Layout layout) {
+    const std::string facesPath = path + ".faces";
     FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) {
+    FILE* facesOut = layout == Layout::VerticesFirst ? std::fopen(facesPath.c_str(), "wb+") : out;
+    if (out == nullptr || facesOut == nullptr) {
         std::perror(path.c_str());
         std::exit(1);
     }
     const uint64_t target = static_cast<uint64_t>(megabytes * kMB);
     const int width = 1000;
+    const bool texcoords = layout != Layout::NormalsAndPlain;
     Random random(20240229);
-    std::string buffer;
-    buffer.reserve(1 << 20);
-    char line[256];
+    std::string vertices, faces;
+    vertices.reserve(1 << 20);
+    faces.reserve(1 << 20);
+    char line[512];
     uint64_t written = 0;
-    auto flush = [&]() {
-        if (std::fwrite(buffer.data(), 1, buffer.size(), out) != buffer.size()) {
+    auto flush = [&](std::string& buffer, FILE* file) {
+        if (std::fwrite(buffer.data(), 1, buffer.size(), file) != buffer.size()) {
             std::perror(path.c_str());
             std::exit(1);
         }
         written += buffer.size();
         buffer.clear();
     };
-    buffer += "# glm_bench height field: v, vt, vn, f v/t/n (quads and triangles)\n";
-    for (int row = 0; written + buffer.size() < target; ++row) {
+    vertices += std::string("# glm_bench height field: ") + layoutName(layout) + "\n";
+    for (int row = 0; written + vertices.size() + faces.size() < target; ++row) {
         if (row % 50 == 0) {
             std::snprintf(line, sizeof line, "g strip_%d\n", row / 50);
-            buffer += line;
+            faces += line;
         }
         for (int c = 0; c < width; ++c) {
             const double x = c * 0.05 + (random.unit() - 0.5) * 0.01;
             const double y = std::sin(c * 0.02) * std::cos(row * 0.03) + (random.unit() - 0.5) * 0.02;
             const double z = row * 0.05;
             std::snprintf(line, sizeof line, "v %.6f %.6f %.6f\n", x, y, z);
-            buffer += line;
+            vertices += line;
         }
-        for (int c = 0; c < width; ++c) {
-            std::snprintf(line, sizeof line, "vt %.6f %.6f\n", c / (width - 1.0), (row % 1000) / 999.0);
-            buffer += line;
+        if (texcoords) {
+            for (int c = 0; c < width; ++c) {
+                std::snprintf(line, sizeof line, "vt %.6f %.6f\n", c / (width - 1.0), (row % 1000) / 999.0);
+                vertices += line;
+            }
         }
         for (int c = 0; c < width; ++c) {
             const double nx = (random.unit() - 0.5) * 0.2;
             const double nz = (random.unit() - 0.5) * 0.2;
             const double length = std::sqrt(nx * nx + 1.0 + nz * nz);
             std::snprintf(line, sizeof line, "vn %.6f %.6f %.6f\n", nx / length, 1.0 / length, nz / length);
-            buffer += line;
+            vertices += line;
         }
         if (row > 0) {
             for (int c = 0; c + 1 < width; ++c) {
@@ -164,20 +194,44 @@ uint64_t generateObj(const std::string& path, double megabytes) {
                 const long b = a + 1;
                 const long d = static_cast<long>(row) * width + c + 1;
                 const long e = d + 1;
-                if (random.next() % 4 == 0) {
-                    std::snprintf(line, sizeof line, "f %ld/%ld/%ld %ld/%ld/%ld %ld/%ld/%ld\n", a, a, a, b, b, b, e, e, e);
-                    buffer += line;
-                    std::snprintf(line, sizeof line, "f %ld/%ld/%ld %ld/%ld/%ld %ld/%ld/%ld\n", a, a, a, e, e, e, d, d, d);
+                const bool triangles = random.next() % 4 == 0;
+                if (!texcoords) {
+                    if (triangles) {
+                        std::snprintf(line, sizeof line, "f %ld %ld %ld\nf %ld %ld %ld\n", a, b, e, a, e, d);
+                    } else {
+                        std::snprintf(line, sizeof line, "f %ld//%ld %ld//%ld %ld//%ld %ld//%ld\n", a, a, b, b, e, e, d, d);
+                    }
+                } else if (triangles) {
+                    std::snprintf(line, sizeof line, "f %ld/%ld/%ld %ld/%ld/%ld %ld/%ld/%ld\nf %ld/%ld/%ld %ld/%ld/%ld %ld/%ld/%ld\n",
+                                  a, a, a, b, b, b, e, e, e, a, a, a, e, e, e, d, d, d);
                 } else {
                     std::snprintf(line, sizeof line, "f %ld/%ld/%ld %ld/%ld/%ld %ld/%ld/%ld %ld/%ld/%ld\n", a, a, a, b, b, b,
                                   e, e, e, d, d, d);
                 }
-                buffer += line;
+                faces += line;
             }
         }
-        if (buffer.size() > (1u << 20) - 64 * 1024) flush();
+        if (vertices.size() + faces.size() > (1u << 20) - 256 * 1024) {
+            flush(vertices, out);
+            flush(faces, facesOut);
+        }
     }
-    flush();
+    flush(vertices, out);
+    flush(faces, facesOut);
+    if (facesOut != out) {
+        // Append the faces after every vertex.
+        std::rewind(facesOut);
+        std::vector<char> chunk(1 << 20);
+        size_t n;
+        while ((n = std::fread(chunk.data(), 1, chunk.size(), facesOut)) > 0) {
+            if (std::fwrite(chunk.data(), 1, n, out) != n) {
+                std::perror(path.c_str());
+                std::exit(1);
+            }
+        }
+        std::fclose(facesOut);
+        std::remove(facesPath.c_str());
+    }
     if (std::fclose(out) != 0) {
         std::perror(path.c_str());
         std::exit(1);
@@ -263,19 +317,30 @@ bool loadTiny(const std::string& path, Counts* counts, uint64_t* owned) {
 
 struct MemoryReport {
     bool ok = false;
-    double beforeMiB = 0;  // peak resident size of the child before loading
+    double beforeMiB = 0;  // peak resident size of the measuring process before loading
     double peakMiB = 0;    // after loading
     double ownedMiB = 0;   // arrays held by the loaded model
 };
 
-double maxRssMiB() {
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss * 1024.0 / kMiB;  // ru_maxrss is in KiB on Linux
+// A "VmRSS" or "VmHWM" figure of this process (the high-water mark belongs
+// to the process image: it starts afresh at exec, unlike getrusage's).
+double statusMiB(const char* key) {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return 0;
+    char line[256];
+    double kilobytes = 0;
+    const size_t length = std::strlen(key);
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::strncmp(line, key, length) == 0 && line[length] == ':') kilobytes = std::atof(line + length + 1);
+    }
+    std::fclose(status);
+    return kilobytes * 1024.0 / kMiB;
 }
 
-// Loads in a child process so that the peak belongs to the load alone.
-MemoryReport measureLoadMemory(const std::string& path, bool (*load)(const std::string&, Counts*, uint64_t*)) {
+// Loads in a process of its own, started afresh from this program, so that
+// the peak belongs to the load alone (a forked child would start its peak at
+// this process's size and could reuse its freed memory).
+MemoryReport measureLoadMemory(const std::string& path, const char* reader) {
     MemoryReport report;
     int channel[2];
     if (pipe(channel) != 0) return report;
@@ -285,33 +350,190 @@ MemoryReport measureLoadMemory(const std::string& path, bool (*load)(const std::
     if (child < 0) return report;
     if (child == 0) {
         close(channel[0]);
-        MemoryReport mine;
-        mine.beforeMiB = maxRssMiB();
-        uint64_t owned = 0;
-        mine.ok = load(path, nullptr, &owned);
-        mine.peakMiB = maxRssMiB();
-        mine.ownedMiB = owned / kMiB;
-        const ssize_t n = write(channel[1], &mine, sizeof mine);
-        _exit(n == static_cast<ssize_t>(sizeof mine) ? 0 : 1);
+        dup2(channel[1], STDOUT_FILENO);
+        close(channel[1]);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) dup2(null, STDERR_FILENO);
+        execl("/proc/self/exe", "glm_bench", "--measure-load", reader, path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
     }
     close(channel[1]);
     MemoryReport received;
-    const ssize_t n = read(channel[0], &received, sizeof received);
+    size_t got = 0;
+    while (got < sizeof received) {
+        const ssize_t n = read(channel[0], reinterpret_cast<char*>(&received) + got, sizeof received - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
     close(channel[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    if (n == static_cast<ssize_t>(sizeof received) && WIFEXITED(status) && WEXITSTATUS(status) == 0) report = received;
+    if (got == sizeof received && WIFEXITED(status) && WEXITSTATUS(status) == 0) report = received;
     return report;
 }
 
+// The child's side: one load, its figures written to standard output.
+int measureLoad(const char* reader, const char* path) {
+    MemoryReport mine;
+    mine.beforeMiB = statusMiB("VmHWM");
+    uint64_t owned = 0;
+    // glmReadOBJ's progress line would mix with the figures.
+    const int out = dup(STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    if (out < 0 || null < 0) return 1;
+    dup2(null, STDOUT_FILENO);
+    mine.ok = std::strcmp(reader, "glm") == 0 ? loadGlm(path, nullptr, &owned) : loadTiny(path, nullptr, &owned);
+    mine.peakMiB = statusMiB("VmHWM");
+    mine.ownedMiB = owned / kMiB;
+    std::fflush(stdout);
+    return write(out, &mine, sizeof mine) == static_cast<ssize_t>(sizeof mine) ? 0 : 1;
+}
+
+// A CPU-bound process pinned to one core while it lives, to measure the
+// readers when the second core is busy.
+class BusyCore {
+public:
+    explicit BusyCore(int cpu) {
+        if (cpu < 0) return;
+        std::fflush(stdout);
+        pid_ = fork();
+        if (pid_ == 0) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(cpu, &set);
+            sched_setaffinity(0, sizeof set, &set);
+            volatile uint64_t spin = 0;
+            for (;;) spin = spin + 1;
+        }
+    }
+    ~BusyCore() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    BusyCore(const BusyCore&) = delete;
+    BusyCore& operator=(const BusyCore&) = delete;
+
+private:
+    pid_t pid_ = -1;
+};
+
+double cpuSecondsOfProcess() {
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec * 1e-6;
+}
+
+// The figures of one file.
+struct FileResult {
+    std::string name;
+    double mb = 0;
+    double cpuRatio = 0;   // glmReadOBJ CPU / LoadObj CPU (medians)
+    double wallRatio = 0;  // LoadObj wall / glmReadOBJ wall (medians)
+    double wallTarget = 0;
+    double overMiB = 0;    // peak growth of a load minus the model's arrays
+    bool memoryOk = false;
+    bool countsOk = false;
+};
+
+FileResult benchFile(const std::string& path, const std::string& name, double wallTarget, const Options& options) {
+    FileResult result;
+    result.name = name;
+    result.wallTarget = wallTarget;
+    const uint64_t bytes = fileSize(path);
+    if (bytes == 0) {
+        std::fprintf(stderr, "glm_bench: %s is missing or empty\n", path.c_str());
+        std::exit(1);
+    }
+    const double mb = bytes / kMB;
+    result.mb = mb;
+    std::printf("\n== %s: %s, %.1f MB\n", name.c_str(), path.c_str(), mb);
+
+    const MemoryReport glmMemory = measureLoadMemory(path, "glm");
+    const MemoryReport tinyMemory = measureLoadMemory(path, "tiny");
+    std::printf("  peak resident memory of one load (a process of its own):\n");
+    std::printf("  %-16s %12s %12s %12s %14s %14s\n", "reader", "before MiB", "peak MiB", "growth MiB", "model owns MiB",
+                "growth - owned");
+    for (const auto& [reader, m] : {std::pair<const char*, MemoryReport>{"glmReadOBJ", glmMemory}, {"tinyobj LoadObj", tinyMemory}}) {
+        if (!m.ok) {
+            std::printf("  %-16s load failed\n", reader);
+            continue;
+        }
+        const double growth = m.peakMiB - m.beforeMiB;
+        std::printf("  %-16s %12.1f %12.1f %12.1f %14.1f %14.1f\n", reader, m.beforeMiB, m.peakMiB, growth, m.ownedMiB,
+                    growth - m.ownedMiB);
+    }
+    std::printf("  (tinyobj's figure counts its attribute and index vectors.)\n");
+    result.overMiB = glmMemory.peakMiB - glmMemory.beforeMiB - glmMemory.ownedMiB;
+    result.memoryOk = glmMemory.ok && result.overMiB <= 64.0;
+
+    warmPageCache(path);
+    std::vector<double> glmTimes, tinyTimes;  // CPU seconds, user + sys
+    std::vector<double> glmWalls, tinyWalls;  // wall seconds
+    Counts glmCounts, tinyCounts;
+    bool glmOk = true;
+    bool tinyOk = true;
+    {
+        BusyCore busy(options.busyCore);
+        for (int rep = 0; rep < options.reps; ++rep) {
+            auto run = [&](bool (*load)(const std::string&, Counts*, uint64_t*), Counts* counts, bool* ok,
+                           std::vector<double>* cpu, std::vector<double>* wall) {
+                if (!*ok) return;
+                const double wallStart = now();
+                const double cpuStart = cpuSecondsOfProcess();
+                *ok = load(path, counts, nullptr);
+                const double used = cpuSecondsOfProcess() - cpuStart;
+                if (!*ok) return;
+                cpu->push_back(used);
+                wall->push_back(now() - wallStart);
+            };
+            run(loadGlm, &glmCounts, &glmOk, &glmTimes, &glmWalls);
+            run(loadTiny, &tinyCounts, &tinyOk, &tinyTimes, &tinyWalls);
+            if (glmOk && tinyOk) {
+                std::printf("  rep %d: glmReadOBJ CPU %.3f s wall %.3f s   tinyobj LoadObj CPU %.3f s wall %.3f s\n", rep + 1,
+                            glmTimes.back(), glmWalls.back(), tinyTimes.back(), tinyWalls.back());
+            }
+        }
+    }
+    if (!glmOk || !tinyOk) {
+        std::printf("  %s failed\n", glmOk ? "tinyobj LoadObj" : "glmReadOBJ");
+        return result;
+    }
+    std::printf("\n  %-16s %12s %12s %14s %14s\n", "reader", "median wall s", "median MB/s", "median CPU s",
+                "CPU ms per MB");
+    std::printf("  %-16s %12.3f %12.1f %14.3f %14.2f\n", "glmReadOBJ", median(glmWalls), mb / median(glmWalls),
+                median(glmTimes), median(glmTimes) / mb * 1e3);
+    std::printf("  %-16s %12.3f %12.1f %14.3f %14.2f\n", "tinyobj LoadObj", median(tinyWalls), mb / median(tinyWalls),
+                median(tinyTimes), median(tinyTimes) / mb * 1e3);
+    result.cpuRatio = median(glmTimes) / median(tinyTimes);
+    result.wallRatio = median(tinyWalls) / median(glmWalls);
+    result.countsOk = glmCounts == tinyCounts;
+    std::printf("  CPU per MB, glmReadOBJ / LoadObj: %.2fx (target <= 0.5x: %s)\n", result.cpuRatio,
+                result.cpuRatio <= 0.5 ? "met" : "NOT met");
+    std::printf("  wall time, LoadObj / glmReadOBJ: %.2fx (best %.2fx; target >= %.1fx: %s)\n", result.wallRatio,
+                best(tinyWalls) / best(glmWalls), wallTarget, result.wallRatio >= wallTarget ? "met" : "NOT met");
+    std::printf("  peak memory of a load beyond the model's arrays: %.1f MiB (target <= 64 MiB: %s)\n", result.overMiB,
+                result.memoryOk ? "met" : "NOT met");
+    std::printf("  counts  glm: %llu v, %llu vt, %llu vn, %llu triangles;  tinyobj: %llu v, %llu vt, %llu vn, %llu triangles: %s\n",
+                (unsigned long long)glmCounts.vertices, (unsigned long long)glmCounts.texcoords,
+                (unsigned long long)glmCounts.normals, (unsigned long long)glmCounts.triangles,
+                (unsigned long long)tinyCounts.vertices, (unsigned long long)tinyCounts.texcoords,
+                (unsigned long long)tinyCounts.normals, (unsigned long long)tinyCounts.triangles,
+                result.countsOk ? "same" : "DIFFERENT");
+    return result;
+}
+
 void benchRead(const Options& options) {
-    std::string directory;
-    std::string path = options.file;
-    bool removeAfter = false;
-    if (path.empty()) {
-        if (!options.dir.empty()) {
-            directory = options.dir;
-        } else {
+    const bool busy = options.busyCore >= 0;
+    std::printf("== Reading%s\n", busy ? (" with a CPU-bound process pinned to core " + std::to_string(options.busyCore)).c_str()
+                                       : "");
+    std::vector<FileResult> results;
+    if (!options.file.empty()) {
+        results.push_back(benchFile(options.file, "given file", busy ? 2.5 : 4.0, options));
+    } else {
+        std::string directory = options.dir;
+        const bool removeAfter = directory.empty();
+        if (removeAfter) {
             const char* tmp = std::getenv("TMPDIR");
             std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/glm_bench.XXXXXX";
             std::vector<char> name(pattern.begin(), pattern.end());
@@ -321,100 +543,45 @@ void benchRead(const Options& options) {
                 std::exit(1);
             }
             directory = name.data();
-            removeAfter = true;
         }
-        path = directory + "/glm_bench_large.obj";
-        std::printf("Generating %s (at least %.0f MB) ...\n", path.c_str(), options.megabytes);
-        double seconds = 0;
-        uint64_t bytes = 0;
-        seconds = timeIt([&] { bytes = generateObj(path, options.megabytes); });
-        std::printf("  %.1f MB written in %.1f s\n", bytes / kMB, seconds);
-    }
-    const uint64_t bytes = fileSize(path);
-    if (bytes == 0) {
-        std::fprintf(stderr, "glm_bench: %s is missing or empty\n", path.c_str());
-        std::exit(1);
-    }
-    const double mb = bytes / kMB;
-
-    // Memory first, while this process is still small: a forked child starts
-    // its peak at the parent's resident size.
-    std::printf("\n== Peak resident memory of one load (child process, %.1f MB file)\n", mb);
-    const MemoryReport glmMemory = measureLoadMemory(path, loadGlm);
-    const MemoryReport tinyMemory = measureLoadMemory(path, loadTiny);
-    std::printf("  %-16s %12s %12s %12s %14s %8s\n", "reader", "before MiB", "peak MiB", "growth MiB", "model owns MiB",
-                "growth/owned");
-    for (const auto& [name, m] : {std::pair<const char*, MemoryReport>{"glmReadOBJ", glmMemory}, {"tinyobj LoadObj", tinyMemory}}) {
-        if (!m.ok) {
-            std::printf("  %-16s load failed\n", name);
-            continue;
+        struct Generated {
+            Layout layout;
+            double megabytes;
+            double wallTarget;  // on a quiet machine
+        };
+        const Generated files[] = {{Layout::Interleaved, options.megabytes, 4.0},
+                                   {Layout::Interleaved, options.largeMegabytes, 4.0},
+                                   {Layout::VerticesFirst, options.megabytes, 5.0},
+                                   {Layout::NormalsAndPlain, options.megabytes, 4.0}};
+        for (const Generated& file : files) {
+            if (!(file.megabytes > 0)) continue;
+            const char* stem = file.layout == Layout::Interleaved     ? "interleaved"
+                               : file.layout == Layout::VerticesFirst ? "vertices_first"
+                                                                      : "normals_and_plain";
+            const std::string path = directory + "/glm_bench_" + stem + "_" + std::to_string(static_cast<int>(file.megabytes)) + ".obj";
+            if (removeAfter || fileSize(path) == 0) {
+                const double start = now();
+                const uint64_t bytes = generateObj(path, file.megabytes, file.layout);
+                std::printf("\n  generated %s: %.1f MB in %.1f s\n", path.c_str(), bytes / kMB, now() - start);
+            }
+            char name[96];
+            std::snprintf(name, sizeof name, "%s, %.0f MB", layoutName(file.layout), file.megabytes);
+            results.push_back(benchFile(path, name, busy ? 2.5 : file.wallTarget, options));
+            if (removeAfter) std::remove(path.c_str());
         }
-        const double growth = m.peakMiB - m.beforeMiB;
-        std::printf("  %-16s %12.1f %12.1f %12.1f %14.1f %8.2f\n", name, m.beforeMiB, m.peakMiB, growth, m.ownedMiB,
-                    m.ownedMiB > 0 ? growth / m.ownedMiB : 0.0);
-    }
-    std::printf("  (tinyobj's figure counts its attribute and index vectors.)\n");
-
-    std::printf("\n== Reading %s: %.1f MB, %d repetitions, readers alternating\n", path.c_str(), mb, options.reps);
-    warmPageCache(path);
-    std::vector<double> glmTimes, tinyTimes;        // CPU seconds
-    std::vector<double> glmWalls, tinyWalls;        // wall seconds
-    Counts glmCounts, tinyCounts;
-    bool glmOk = true;
-    bool tinyOk = true;
-    for (int rep = 0; rep < options.reps; ++rep) {
-        double glmWall = 0;
-        if (glmOk) {
-            bool ok = false;
-            const double t = timeIt([&] { ok = loadGlm(path, &glmCounts, nullptr); });
-            glmWall = lastWallSeconds;
-            if (ok) glmTimes.push_back(t);
-            if (ok) glmWalls.push_back(glmWall);
-            glmOk = ok;
-        }
-        if (tinyOk) {
-            bool ok = false;
-            const double t = timeIt([&] { ok = loadTiny(path, &tinyCounts, nullptr); });
-            if (ok) tinyTimes.push_back(t);
-            if (ok) tinyWalls.push_back(lastWallSeconds);
-            tinyOk = ok;
-        }
-        char glmText[32] = "failed";
-        char tinyText[32] = "failed";
-        if (glmOk) std::snprintf(glmText, sizeof glmText, "%.3f s (wall %.3f s)", glmTimes.back(), glmWall);
-        if (tinyOk) std::snprintf(tinyText, sizeof tinyText, "%.3f s (wall %.3f s)", tinyTimes.back(), lastWallSeconds);
-        std::printf("  rep %d: glmReadOBJ %s   tinyobj LoadObj %s\n", rep + 1, glmText, tinyText);
-    }
-    std::printf("\n  %-16s %10s %10s %12s %12s %12s\n", "reader", "best s", "median s", "best MB/s", "median MB/s",
-                "median CPU s");
-    if (glmOk) {
-        std::printf("  %-16s %10.3f %10.3f %12.1f %12.1f %12.3f\n", "glmReadOBJ", best(glmWalls), median(glmWalls),
-                    mb / best(glmWalls), mb / median(glmWalls), median(glmTimes));
-    }
-    if (tinyOk) {
-        std::printf("  %-16s %10.3f %10.3f %12.1f %12.1f %12.3f\n", "tinyobj LoadObj", best(tinyWalls), median(tinyWalls),
-                    mb / best(tinyWalls), mb / median(tinyWalls), median(tinyTimes));
-    }
-    if (glmOk && tinyOk) {
-        const double ratioBest = best(tinyWalls) / best(glmWalls);
-        const double ratioMedian = median(tinyWalls) / median(glmWalls);
-        std::printf("  throughput ratio glmReadOBJ / LoadObj: %.2fx (best), %.2fx (median); target >= 3x: %s\n", ratioBest,
-                    ratioMedian, ratioMedian >= 3.0 ? "met" : "NOT met");
-        std::printf("  CPU time ratio: %.2fx (median)\n", median(tinyTimes) / median(glmTimes));
-        std::printf("  counts  glm: %llu v, %llu vt, %llu vn, %llu triangles;  tinyobj: %llu v, %llu vt, %llu vn, %llu triangles: %s\n",
-                    (unsigned long long)glmCounts.vertices, (unsigned long long)glmCounts.texcoords,
-                    (unsigned long long)glmCounts.normals, (unsigned long long)glmCounts.triangles,
-                    (unsigned long long)tinyCounts.vertices, (unsigned long long)tinyCounts.texcoords,
-                    (unsigned long long)tinyCounts.normals, (unsigned long long)tinyCounts.triangles,
-                    glmCounts == tinyCounts ? "same" : "DIFFERENT");
-    } else if (!glmOk) {
-        std::printf("  glmReadOBJ returned no model\n");
+        if (removeAfter) rmdir(directory.c_str());
     }
 
-    if (removeAfter) {
-        std::remove(path.c_str());
-        rmdir(directory.c_str());
+    std::printf("\n== Reading summary (medians of %d loads%s)\n", options.reps, busy ? ", second core busy" : "");
+    std::printf("  %-44s %10s %12s %16s %8s\n", "file", "CPU ratio", "wall ratio", "memory - model", "targets");
+    for (const FileResult& r : results) {
+        const bool met = r.cpuRatio > 0 && r.cpuRatio <= 0.5 && r.wallRatio >= r.wallTarget && r.memoryOk && r.countsOk;
+        char wall[32];
+        std::snprintf(wall, sizeof wall, "%.2fx/%.1fx", r.wallRatio, r.wallTarget);
+        std::printf("  %-44s %9.2fx %12s %12.1f MiB %8s\n", r.name.c_str(), r.cpuRatio, wall, r.overMiB, met ? "met" : "NOT met");
     }
+    std::printf("  (CPU ratio: glmReadOBJ's user + sys time per MB over LoadObj's, target <= 0.5x; wall ratio: LoadObj's\n"
+                "   wall time over glmReadOBJ's, against its target; memory: a load's peak beyond the model's arrays, <= 64 MiB.)\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -657,10 +824,13 @@ void benchNormals(int reps) {
 
 [[noreturn]] void usage(const char* program) {
     std::fprintf(stderr,
-                 "usage: %s [--mb N] [--reps N] [--dir DIR | --file OBJ] [--no-read] [--no-weld] [--no-normals]\n"
-                 "  --mb N       size of the generated OBJ in MB (default 120, at least 100 for the reference figure)\n"
+                 "usage: %s [--mb N] [--large-mb N] [--reps N] [--dir DIR | --file OBJ] [--busy-core CPU]\n"
+                 "          [--no-read] [--no-weld] [--no-normals]\n"
+                 "  --mb N       size of the generated OBJ files in MB (default 120)\n"
+                 "  --large-mb N size of the large interleaved file in MB (default 230; 0 leaves it out)\n"
+                 "  --busy-core CPU  keep core CPU busy with a spinning process while loads are timed\n"
                  "  --reps N     repetitions of each timed load (default 3)\n"
-                 "  --dir DIR    generate the OBJ into DIR and keep it (default: a temporary directory)\n"
+                 "  --dir DIR    generate the OBJ files into DIR and keep them (reused when present)\n"
                  "  --file OBJ   time an existing OBJ instead of generating one\n",
                  program);
     std::exit(2);
@@ -669,6 +839,7 @@ void benchNormals(int reps) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--measure-load") == 0) return measureLoad(argv[2], argv[3]);
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -679,6 +850,11 @@ int main(int argc, char** argv) {
         if (arg == "--mb") {
             options.megabytes = std::atof(value());
             if (!(options.megabytes > 0)) usage(argv[0]);
+        } else if (arg == "--large-mb") {
+            options.largeMegabytes = std::atof(value());
+        } else if (arg == "--busy-core") {
+            options.busyCore = std::atoi(value());
+            if (options.busyCore < 0) usage(argv[0]);
         } else if (arg == "--reps") {
             options.reps = std::atoi(value());
             if (options.reps < 1) usage(argv[0]);

@@ -310,17 +310,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (model != nullptr) {
         checkModel(model);
         // The same file read in two halves on two threads (split just past
-        // its middle, whatever its size) must give the same model.
+        // its middle, whatever its size), in pieces of a few bytes (so that
+        // piece boundaries fall all over it), must give the same model.
         GlmModel* halves = nullptr;
         {
             QuietStreams quiet;
             __glmSetReaderSplitThreshold(0);
+            __glmSetReaderPieceSize(1 + size % 61);
             try {
                 halves = glmReadOBJ(objPath.c_str());
             } catch (const FatalErrorThrown&) {
                 halves = nullptr;
             }
             __glmSetReaderSplitThreshold(SIZE_MAX);
+            __glmSetReaderPieceSize(0);
         }
         if (halves == nullptr || describe(halves) != describe(model)) {
             std::fprintf(stderr, "obj_fuzz: reading in two halves gave another model\n");

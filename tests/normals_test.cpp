@@ -343,6 +343,106 @@ TEST(VertexNormals, TriangleUsingAVertexTwiceIsVisitedOncePerCorner) {
     for (uint32_t n = 1; n <= model->numnormals; n++) EXPECT_EQ(normalAt(model.get(), n), (Vertex{0, 0, 1}));
 }
 
+// The procedure as first written down, with each vertex's corners pushed
+// onto the head of a list in triangle order: the oracle for the order in
+// which the library visits corners and stores normals (keep false).
+struct Reference {
+    std::vector<Vertex> normals;             // 1-based, entry 0 unused
+    std::vector<Corners> nindices;           // per triangle
+};
+
+Reference referenceVertexNormals(const GlmModel* model, float angle) {
+    const float cosine = static_cast<float>(std::cos(3.141592653589793 * angle / 180.0));
+    std::vector<std::vector<uint32_t>> pushed(model->numvertices + 1);
+    for (uint32_t t = 0; t < model->numtriangles; t++)
+        for (int j = 0; j < 3; j++) pushed[model->triangles[t].vindices[j]].push_back(t);
+    Reference out;
+    out.normals.push_back({0, 0, 0});
+    out.nindices.assign(model->numtriangles, Corners{GLM_NO_INDEX, GLM_NO_INDEX, GLM_NO_INDEX});
+    auto facet = [&](uint32_t t) {
+        const float* n = &model->facetnorms[3 * static_cast<size_t>(model->triangles[t].findex)];
+        return Vertex{n[0], n[1], n[2]};
+    };
+    for (uint32_t v = 1; v <= model->numvertices; v++) {
+        const std::vector<uint32_t> list(pushed[v].rbegin(), pushed[v].rend());  // head first
+        if (list.empty()) continue;
+        const uint32_t reference = list[0];
+        std::vector<bool> inAverage(list.size(), false);
+        Vertex average = {0, 0, 0};
+        for (size_t k = 0; k < list.size(); k++) {
+            if (model->triangles[list[k]].findex == GLM_NO_INDEX || model->triangles[reference].findex == GLM_NO_INDEX)
+                continue;
+            const Vertex a = facet(list[k]), b = facet(reference);
+            const double dot = static_cast<double>(a[0]) * b[0] + static_cast<double>(a[1]) * b[1] +
+                               static_cast<double>(a[2]) * b[2];
+            if (static_cast<float>(dot) > cosine) {
+                inAverage[k] = true;
+                for (int c = 0; c < 3; c++) average[c] += a[c];
+            }
+        }
+        uint32_t averaged = GLM_NO_INDEX;
+        for (size_t k = 0; k < list.size(); k++) {
+            const uint32_t t = list[k];
+            const bool noFacet = model->triangles[t].findex == GLM_NO_INDEX;
+            if (!inAverage[k] && !noFacet) out.normals.push_back(facet(t));
+            for (int j = 0; j < 3; j++) {
+                if (model->triangles[t].vindices[j] != v) continue;
+                if (inAverage[k]) {
+                    if (averaged == GLM_NO_INDEX) {
+                        out.normals.push_back(normalized(average));
+                        averaged = static_cast<uint32_t>(out.normals.size() - 1);
+                    }
+                    out.nindices[t][j] = averaged;
+                } else if (noFacet) {
+                    out.nindices[t][j] = GLM_NO_INDEX;
+                } else {
+                    out.nindices[t][j] = static_cast<uint32_t>(out.normals.size() - 1);
+                }
+            }
+        }
+    }
+    return out;
+}
+
+// Random meshes with shared vertices, triangles that use a vertex twice,
+// unused vertices and triangles without a facet normal.
+TEST(VertexNormals, MatchesTheListDefinitionOnRandomMeshes) {
+    uint64_t state = 12345;
+    auto next = [&state](uint32_t bound) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<uint32_t>((state >> 33) % bound);
+    };
+    for (int round = 0; round < 40; round++) {
+        const uint32_t numvertices = 5 + next(40);
+        std::vector<Vertex> vertices(numvertices);
+        for (Vertex& v : vertices)
+            for (float& c : v) c = static_cast<float>(next(1000)) / 100.0f;
+        std::vector<Corners> triangles(1 + next(80));
+        for (Corners& t : triangles)
+            for (uint32_t& c : t) c = 1 + next(numvertices);
+        Model model = makeModel(vertices, triangles);
+        glmFacetNormals(model.get());
+        for (uint32_t t = 0; t < model->numtriangles; t += 7) model->triangles[t].findex = GLM_NO_INDEX;
+        const float angle = static_cast<float>(next(181));
+        const Reference expected = referenceVertexNormals(model.get(), angle);
+
+        testing::internal::CaptureStderr();
+        glmVertexNormals(model.get(), angle, false);
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(model->numnormals + size_t(1), expected.normals.size()) << "round " << round;
+        for (uint32_t t = 0; t < model->numtriangles; t++)
+            ASSERT_EQ(normalIndices(model.get(), t), expected.nindices[t]) << "round " << round << " triangle " << t;
+        for (uint32_t n = 1; n <= model->numnormals; n++) {
+            const Vertex got = normalAt(model.get(), n);
+            if (isNan(expected.normals[n])) {
+                EXPECT_TRUE(isNan(got)) << "round " << round << " normal " << n;
+            } else {
+                EXPECT_EQ(got, expected.normals[n]) << "round " << round << " normal " << n;
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 
 struct KeepCase {

@@ -723,8 +723,11 @@ struct Reading {
     std::string err;
 };
 
-Reading readWith(const std::string& path, size_t threshold) {
+// Reads the file split in two halves from `threshold` bytes on, in pieces of
+// `pieceBytes` (0: the default).
+Reading readWith(const std::string& path, size_t threshold, size_t pieceBytes = 0) {
     __glmSetReaderSplitThreshold(threshold);
+    __glmSetReaderPieceSize(pieceBytes);
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
     GlmModel* model = glmReadOBJ(path.c_str());
@@ -732,6 +735,7 @@ Reading readWith(const std::string& path, size_t threshold) {
     Reading reading{describe(model), testing::internal::GetCapturedStderr()};
     glmDelete(model);
     __glmSetReaderSplitThreshold(size_t(4) << 20);
+    __glmSetReaderPieceSize(0);
     return reading;
 }
 
@@ -762,9 +766,14 @@ TEST_F(Reader, SplitReadingGivesTheModelAndMessagesOfOneReading) {
         for (size_t i = 0; i < after; ++i) obj += "# pad\n";
         const std::string path = dir_.write("split.obj", obj);
         const split::Reading whole = split::readWith(path, SIZE_MAX);
-        const split::Reading halves = split::readWith(path, 0);
-        ASSERT_EQ(halves.model, whole.model) << "padding after the body: " << after << " lines";
-        ASSERT_EQ(halves.err, whole.err) << "padding after the body: " << after << " lines";
+        // Pieces of a few bytes move the piece boundaries through the body as well.
+        for (const size_t pieceBytes : {size_t(0), size_t(16), size_t(37)}) {
+            const split::Reading halves = split::readWith(path, 0, pieceBytes);
+            ASSERT_EQ(halves.model, whole.model) << "padding after the body: " << after << " lines, pieces of "
+                                                 << pieceBytes;
+            ASSERT_EQ(halves.err, whole.err) << "padding after the body: " << after << " lines, pieces of "
+                                             << pieceBytes;
+        }
     }
 }
 
@@ -783,6 +792,72 @@ TEST_F(Reader, SplitReadingHandsHalvesWithLibrariesOrErrorsBackToOneReading) {
     });
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "GLM: Fatal Error: glmFirstPass(): Unknown token \"vp\".\n");
+}
+
+// Reading in pieces: every piece ends where a command begins, so that lines
+// longer than a piece, faces continued over many lines and numbers that a
+// command takes from the next line read as in one block.
+TEST_F(Reader, PiecesOfAnySizeGiveTheModelOfOneBlock) {
+    std::string obj = std::string(FIVE_VERTICES) + "mtllib lib.mtl\ng " + std::string(300, 'n') + "\n";
+    obj += "# " + std::string(500, 'c') + "\nusemtl red\nf 1\n2\n3\n4\n5\n1 2\n3\nv 1\n2 3\nvn\n1\n0\n0\n";
+    obj += "f 1//1 2//1 3//1\nvt 0.5\n0.25\ng\nf 4 5 1 f 1 2 3\nv 1 2\ninf\nvt 1\nnan\nf\n4 5 1\n";
+    dir_.write("lib.mtl", "newmtl red\nKd 1\n0\n0\n# " + std::string(400, 'm') + "\nNs\n50\n");
+    const std::string path = dir_.write("pieces.obj", obj);
+    const split::Reading whole = split::readWith(path, SIZE_MAX, size_t(1) << 20);
+    for (const size_t pieceBytes : {size_t(1), size_t(16), size_t(64), size_t(100), size_t(333)}) {
+        for (const size_t threshold : {SIZE_MAX, size_t(0)}) {
+            const split::Reading pieces = split::readWith(path, threshold, pieceBytes);
+            EXPECT_EQ(pieces.model, whole.model) << "pieces of " << pieceBytes << ", threshold " << threshold;
+            EXPECT_EQ(pieces.err, whole.err) << "pieces of " << pieceBytes << ", threshold " << threshold;
+        }
+    }
+
+    // A face keyword at the end of a line takes the next line's first word
+    // as its first corner, even one that begins with a letter.
+    const std::string fatal = dir_.write("fatal.obj", std::string(FIVE_VERTICES) + "f 1 2 3\nf\nvp 1\n");
+    auto readFatalWith = [&](size_t pieceBytes) {
+        return runInChild([&] {
+            __glmSetReaderPieceSize(pieceBytes);
+            glmReadOBJ(fatal.c_str());
+        });
+    };
+    const auto wholeFatal = readFatalWith(size_t(1) << 20);
+    EXPECT_EQ(wholeFatal.err, "GLM: Fatal Error: vertex index for triangle 1 out of bounds (0 > 5)\n\n");
+    for (size_t pieceBytes = 8; pieceBytes <= 40; pieceBytes++) {  // a piece may end anywhere near the face
+        const auto pieces = readFatalWith(pieceBytes);
+        EXPECT_EQ(pieces.status, wholeFatal.status) << "pieces of " << pieceBytes;
+        EXPECT_EQ(pieces.err, wholeFatal.err) << "pieces of " << pieceBytes;
+    }
+}
+
+// The file is never held whole: a 32 MB file of comments takes a few pieces'
+// worth of memory, read whole and in two halves, each in a child of its own.
+TEST_F(Reader, LargeFileIsReadWithoutHoldingIt) {
+    std::string line = "# " + std::string(97, 'x') + "\n";
+    std::string obj;
+    obj.reserve(size_t(32) << 20);
+    while (obj.size() < (size_t(32) << 20)) obj += line;
+    obj += THREE_VERTICES;
+    obj += "f 1 2 3\n";
+    const std::string path = dir_.write("comments.obj", obj);
+    for (const size_t threshold : {SIZE_MAX, size_t(0)}) {
+        const auto result = runInChild([&] {
+            __glmSetReaderSplitThreshold(threshold);
+            rusage usage;
+            getrusage(RUSAGE_SELF, &usage);
+            const long before = usage.ru_maxrss;
+            GlmModel* model = glmReadOBJ(path.c_str());
+            getrusage(RUSAGE_SELF, &usage);
+            std::fprintf(stderr, "%ld %u", usage.ru_maxrss - before, model->numtriangles);
+            glmDelete(model);
+        });
+        ASSERT_EQ(result.status, 0) << result.err;
+        long grown = 0;
+        unsigned triangles = 0;
+        ASSERT_EQ(std::sscanf(result.err.c_str(), "%ld %u", &grown, &triangles), 2) << result.err;
+        EXPECT_EQ(triangles, 1u);
+        EXPECT_LT(grown, 12 * 1024) << "peak growth in kB, read " << (threshold == 0 ? "in two halves" : "whole");
+    }
 }
 
 TEST_F(Reader, LargeModelReportsTheFirstBadTriangleInIndexOrder) {

@@ -432,6 +432,28 @@ INSTANTIATE_TEST_SUITE_P(
                   {{-0.1f, -0.1f, -0.1f}, {0.05f, 0.05f, 0.05f}, {-0.35f, 0, 0}}, 0.2f, {1, 1, 2}}),
     [](const testing::TestParamInfo<MergeCase>& info) { return std::string(info.param.name); });
 
+// Two vertices within epsilon on either side of a corner, edge or face of
+// the cells the weld groups vertices by (side 4 epsilon, here 1), in each of
+// the 26 directions: the second joins the first.
+TEST(Weld, JoinsAcrossCellBoundariesInEveryDirection) {
+    for (int dx = -1; dx <= 1; dx++) {
+        for (int dy = -1; dy <= 1; dy++) {
+            for (int dz = -1; dz <= 1; dz++) {
+                if (dx == 0 && dy == 0 && dz == 0) continue;
+                const int d[3] = {dx, dy, dz};
+                Vertex a, b;
+                for (int axis = 0; axis < 3; axis++) {
+                    a[axis] = d[axis] == 0 ? 0.5f : 1.0f - 0.04f * static_cast<float>(d[axis]);
+                    b[axis] = d[axis] == 0 ? 0.5f : 1.0f + 0.04f * static_cast<float>(d[axis]);
+                }
+                Model model = makeModel({a, b, {5, 5, 5}}, {{1, 2, 3}});
+                glmWeld(model.get(), 0.25f);
+                EXPECT_EQ(vertexIndices(model.get(), 0), (Corners{1, 1, 2})) << dx << " " << dy << " " << dz;
+            }
+        }
+    }
+}
+
 TEST(Weld, ModelWithoutVerticesStaysEmpty) {
     Model model = makeModel({}, {});
     glmWeld(model.get(), 0.1f);
@@ -454,8 +476,13 @@ TEST(Weld, LeavesNormalsTexcoordsAndFacetIndicesAlone) {
 
 // Clustered random vertices, with coordinates on a coarse lattice so that
 // differences of exactly epsilon and ties between candidates are common,
-// compared against the plain quadratic definition.
-TEST(Weld, GridAgreesWithThePlainDefinitionOnRandomClusters) {
+// compared against the plain quadratic definition. Without vertices far from
+// the origin the weld goes by groups of neighbouring cells (small groups
+// pairwise, large ones through the hash); with them, all through the hash.
+class WeldOnRandomClusters : public testing::TestWithParam<bool> {};
+
+TEST_P(WeldOnRandomClusters, AgreesWithThePlainDefinition) {
+    const bool farOut = GetParam();
     std::mt19937 random(20240611u);
     std::vector<Vertex> vertices;
     std::uniform_real_distribution<float> centre(-20.0f, 20.0f);
@@ -478,8 +505,10 @@ TEST(Weld, GridAgreesWithThePlainDefinitionOnRandomClusters) {
     }
     vertices.push_back({kNaN, 1, 1});
     vertices.push_back({kInf, 1, 1});
-    vertices.push_back({3e30f, -3e30f, 0});
-    vertices.push_back({3e30f, -3e30f, 0});
+    if (farOut) {
+        vertices.push_back({3e30f, -3e30f, 0});
+        vertices.push_back({3e30f, -3e30f, 0});
+    }
     while (vertices.size() % 3 != 0) vertices.push_back(vertices[1]);
     std::vector<Corners> triangles;
     for (uint32_t i = 1; i + 2 <= vertices.size(); i += 3) triangles.push_back({i + 2, i, i + 1});
@@ -500,5 +529,10 @@ TEST(Weld, GridAgreesWithThePlainDefinitionOnRandomClusters) {
         EXPECT_TRUE(same);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, WeldOnRandomClusters, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "WithVerticesFarOut" : "NearTheOrigin");
+                         });
 
 }  // namespace

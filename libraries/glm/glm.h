@@ -155,8 +155,16 @@ GlmFatalHandler glmSetFatalHandler(GlmFatalHandler handler);
  * it is parsed as a face corner, and text from a file to 127 characters (259
  * for a texture-map line) where a message quotes it. A texture-coordinate
  * index outside the file's texture coordinates is kept; drawing sends no
- * texture coordinate for it. Files of 4 MB and more are read in two halves on
- * two threads. */
+ * texture coordinate for it.
+ * Memory: the file is never held whole but read in pieces of 256 KB, each
+ * ending where a command begins (a stretch without one, such as a single long
+ * line, is held whole), so a load needs the model's own arrays and a few
+ * megabytes besides, whatever the file's size.
+ * Threads: a file of 4 MB and more is counted and read in two halves on two
+ * threads that write straight into the model's arrays, and a model of 262,144
+ * triangles and more has its indices checked and its facet normals computed
+ * on two threads; the calling thread waits for both, and the model and the
+ * messages are those of one reading in order. */
 GlmModel* glmReadOBJ(const char* filename);
 
 /* Releases the model, everything it owns, and deletes its GL textures (the
@@ -170,7 +178,9 @@ void glmFacetNormals(GlmModel* model);
 /* Computes vertex normals: around each vertex the facet normals within
  * `angle` degrees of a reference triangle are averaged, the others are kept
  * per triangle. With keep_existing false every corner gets a new normal; with
- * it true only corners without one. Needs current facet normals. */
+ * it true only corners without one. Needs current facet normals. Time and
+ * memory grow linearly with the triangles: each vertex's corners are listed
+ * side by side. */
 void glmVertexNormals(GlmModel* model, float angle, bool keep_existing);
 
 /* Writes the extent of each axis, |max| + |min|, into dimensions[0..2]
@@ -197,7 +207,11 @@ void glmLinearTexture(GlmModel* model);
 void glmSpheremapTexture(GlmModel* model);
 
 /* Merges each vertex into the first earlier unique vertex whose coordinates
- * all differ from it by less than epsilon, and renumbers the triangles. */
+ * all differ from it by less than epsilon, and renumbers the triangles. Time
+ * grows about linearly with the vertices, wherever the copies lie: vertices
+ * are sorted by cell and each group of neighbouring cells is welded by
+ * itself (vertices far from the origin, or in groups too large to compare
+ * pairwise, through a hash of cells). */
 void glmWeld(GlmModel* model, float epsilon);
 
 /* Draws the model with immediate-mode GL calls: groups as independent

@@ -139,6 +139,11 @@ void __glmSetDevILMemory(GlmAllocHook alloc, GlmFreeHook release);
  * it to read everything on one thread. */
 void __glmSetReaderSplitThreshold(size_t bytes);
 
+/* The reader reads files in pieces of this many bytes (default 256 KB),
+ * each cut at a command boundary; tests shrink it to move the boundaries
+ * through small files. 0 restores the default. */
+void __glmSetReaderPieceSize(size_t bytes);
+
 /* Called with the path of every OBJ and MTL file the reader opens, after it
  * has taken the file's size and before it reads it, so that tests can change
  * the file at that moment. Null removes it. */

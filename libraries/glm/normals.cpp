@@ -18,11 +18,11 @@
 
 namespace {
 
-// One triangle corner in the list of the vertex it uses.
+// One triangle corner in the list of the vertex it uses. The lists of all
+// vertices lie in one block, vertex after vertex.
 struct GlmNode {
     uint32_t index;             // 0-based triangle index
     unsigned char in_average;   // the triangle's facet normal goes into the averaged normal
-    GlmNode* next;
 };
 
 // The normal array is indexed by 32-bit counts; a capacity that no longer fits
@@ -127,6 +127,7 @@ void glmVertexNormals(GlmModel* model, float angle, bool keep_existing) {
         model->numnormals = checkedCapacity(3 * static_cast<uint64_t>(model->numtriangles));
         model->normals = static_cast<float*>(
             __glmMalloc(sizeof(float) * 3 * (static_cast<size_t>(model->numnormals) + 1)));
+        __glmAdviseHugePages(model->normals, sizeof(float) * 3 * (static_cast<size_t>(model->numnormals) + 1));
         numnormals = 1;
         // Every corner at a real vertex gets a new index below; a corner at
         // vertex 0 is never visited and must not keep an index into the
@@ -142,34 +143,46 @@ void glmVertexNormals(GlmModel* model, float angle, bool keep_existing) {
     // count and the temporary capacity would be left pointing past it.
     const uint32_t existing_normals = keep_existing ? model->numnormals : 0;
 
-    // Corner lists per vertex, built in one pass; all nodes live in one block.
-    GlmNode** members = static_cast<GlmNode**>(
-        __glmCalloc(static_cast<size_t>(model->numvertices) + 1, sizeof(GlmNode*)));
-    GlmNode* nodes = static_cast<GlmNode*>(
-        __glmMalloc(sizeof(GlmNode) * 3 * static_cast<size_t>(model->numtriangles)));
-    GlmNode* free_node = nodes;
+    // Corner lists per vertex in one block: a counting pass sizes each list,
+    // a second pass fills them, so that a vertex's corners lie side by side
+    // (nodes pushed one by one onto per-vertex linked lists would scatter
+    // them over the block and make every step of a walk a cache miss on
+    // large models). Vertex i's list runs from members[i] to members[i + 1];
+    // it starts with the highest triangle index that uses the vertex, and a
+    // triangle that uses it at two corners appears twice, its later corner
+    // first, as if each corner had been pushed onto the list's head in order.
+    const size_t numvertices = model->numvertices;
+    // Large blocks are fresh pages from the system: huge pages spare most of
+    // the faults that touching them costs.
+    size_t* list_end = static_cast<size_t*>(__glmCalloc(numvertices + 2, sizeof(size_t)));
+    __glmAdviseHugePages(list_end, sizeof(size_t) * (numvertices + 2));
     for (uint32_t i = 0; i < model->numtriangles; i++) {
         assert(T(i).vindices[0] <= model->numvertices);
         assert(T(i).vindices[1] <= model->numvertices);
         assert(T(i).vindices[2] <= model->numvertices);
-        for (int j = 0; j < 3; j++) {
-            GlmNode* node = free_node++;
-            node->index = i;
-            node->in_average = 0;
-            node->next = members[T(i).vindices[j]];
-            members[T(i).vindices[j]] = node;
-        }
+        for (int j = 0; j < 3; j++) list_end[T(i).vindices[j] + 1]++;
     }
+    for (size_t v = 1; v <= numvertices + 1; v++) list_end[v] += list_end[v - 1];
+    GlmNode* nodes = static_cast<GlmNode*>(
+        __glmMalloc(sizeof(GlmNode) * (3 * static_cast<size_t>(model->numtriangles) + 1)));
+    GlmNode** members = static_cast<GlmNode**>(__glmMalloc(sizeof(GlmNode*) * (numvertices + 2)));
+    __glmAdviseHugePages(nodes, sizeof(GlmNode) * (3 * static_cast<size_t>(model->numtriangles) + 1));
+    __glmAdviseHugePages(members, sizeof(GlmNode*) * (numvertices + 2));
+    for (size_t v = 0; v <= numvertices + 1; v++) members[v] = nodes + list_end[v];
+    for (uint32_t i = model->numtriangles; i-- > 0;) {
+        for (int j = 3; j-- > 0;) nodes[list_end[T(i).vindices[j]]++] = GlmNode{i, 0};
+    }
+    std::free(list_end);
 
     for (uint32_t i = 1; i <= model->numvertices; i++) {
-        if (members[i] == nullptr) {
+        if (members[i] == members[i + 1]) {
             __glmWarning("glmVertexNormals(): vertex %d w/o a triangle", static_cast<int>(i));
             continue;
         }
 
         // The reference is the last triangle that uses the vertex.
         float average[3] = {0.0f, 0.0f, 0.0f};
-        for (GlmNode* node = members[i]; node != nullptr; node = node->next) {
+        for (GlmNode* node = members[i]; node != members[i + 1]; node++) {
             node->in_average = 0;
             if (T(node->index).findex == GLM_NO_INDEX || T(members[i]->index).findex == GLM_NO_INDEX)
                 continue;
@@ -187,7 +200,7 @@ void glmVertexNormals(GlmModel* model, float angle, bool keep_existing) {
         }
 
         uint32_t avg = GLM_NO_INDEX;
-        for (GlmNode* node = members[i]; node != nullptr; node = node->next) {
+        for (GlmNode* node = members[i]; node != members[i + 1]; node++) {
             if (node->in_average) {
                 for (int j = 0; j < 3; j++) {
                     assert(T(node->index).vindices[j] <= model->numvertices);
@@ -259,8 +272,9 @@ void glmVertexNormals(GlmModel* model, float angle, bool keep_existing) {
     std::free(members);
 
     // Shrink to the exact count.
-    float* normals = static_cast<float*>(
-        __glmMalloc(sizeof(float) * 3 * (static_cast<size_t>(model->numnormals) + 1)));
+    const size_t bytes = sizeof(float) * 3 * (static_cast<size_t>(model->numnormals) + 1);
+    float* normals = static_cast<float*>(__glmMalloc(bytes));
+    __glmAdviseHugePages(normals, bytes);
     normals[0] = normals[1] = normals[2] = 0.0f;
     if (model->numnormals > 0) {
         std::memcpy(&normals[3], &model->normals[3],

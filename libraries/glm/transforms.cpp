@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "libraries/glm/glm_internal.h"
 
@@ -225,6 +227,8 @@ private:
     void allocate(size_t capacity) {
         slots_ = static_cast<Slot*>(__glmCalloc(capacity, sizeof(Slot)));
         occupied_ = static_cast<uint64_t*>(__glmCalloc(capacity / 8, sizeof(uint64_t)));
+        __glmAdviseHugePages(slots_, capacity * sizeof(Slot));
+        __glmAdviseHugePages(occupied_, capacity / 8 * sizeof(uint64_t));
         mask_ = capacity - 1;
         used_ = 0;
     }
@@ -259,6 +263,281 @@ bool within(const float* a, const float* b, float epsilon) {
 
 bool finite(const float* v) {
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+
+// Welds the vertices listed in `order` (ascending indices) among themselves,
+// in that order, with the hash of cells: rep[i] becomes the lowest-numbered
+// earlier unique vertex of the list within epsilon of vertex i, or i itself.
+// Correct for any list that holds, with each vertex, every vertex within
+// epsilon of it. next_in_cell is scratch indexed by vertex.
+void weldInOrder(const float* v, const uint32_t* order, size_t count, const CellKeys& keys, float epsilon,
+                 uint32_t* rep, uint32_t* next_in_cell) {
+    CellTable cells;
+    // Vertices in no particular spatial order make every lookup a cache
+    // miss into a large table; fetching the cells of a vertex a few steps
+    // ahead keeps the cost per vertex down as the model grows.
+    constexpr size_t kAhead = 8;
+    auto prefetchCells = [&](uint32_t i) {
+        const float* ahead = &v[3 * static_cast<size_t>(i)];
+        // A fetch needs no exact bounds: the cells of c -/+ epsilon.
+        int64_t first[3], last[3];
+        for (int axis = 0; axis < 3; axis++) {
+            first[axis] = keys.key(ahead[axis] - epsilon);
+            last[axis] = keys.key(ahead[axis] + epsilon);
+            if (last[axis] - first[axis] > 2) return;  // far from the origin: keyed by value
+        }
+        int64_t key[3];
+        for (key[0] = first[0]; key[0] <= last[0]; key[0]++)
+            for (key[1] = first[1]; key[1] <= last[1]; key[1]++)
+                for (key[2] = first[2]; key[2] <= last[2]; key[2]++) cells.prefetch(key);
+    };
+    for (size_t n = 0; n < count; n++) {
+        if (n + kAhead < count) prefetchCells(order[n + kAhead]);
+        const uint32_t i = order[n];
+        const float* vertex = &v[3 * static_cast<size_t>(i)];
+        uint32_t found = 0;
+        int64_t first[3], last[3];
+        for (int axis = 0; axis < 3; axis++) keys.span(vertex[axis], &first[axis], &last[axis]);
+        int64_t key[3];
+        for (key[0] = first[0]; key[0] <= last[0]; key[0]++) {
+            for (key[1] = first[1]; key[1] <= last[1]; key[1]++) {
+                for (key[2] = first[2]; key[2] <= last[2]; key[2]++) {
+                    const CellTable::Cell* cell = cells.find(key);
+                    if (cell == nullptr) continue;
+                    if ((found == 0 || cell->head < found) && within(cell->position, vertex, epsilon))
+                        found = cell->head;
+                    for (uint32_t u = cell->second; u != 0; u = next_in_cell[u]) {
+                        if ((found == 0 || u < found) && within(&v[3 * static_cast<size_t>(u)], vertex, epsilon))
+                            found = u;
+                    }
+                }
+            }
+        }
+        if (found == 0) {
+            found = i;
+            const int64_t own[3] = {keys.key(vertex[0]), keys.key(vertex[1]), keys.key(vertex[2])};
+            next_in_cell[i] = cells.push(own, i, vertex);
+        }
+        rep[i] = found;
+    }
+}
+
+// An array of fresh memory for one weld: large ones get huge pages, since
+// first touching pages costs more than the work done on them.
+template <typename T>
+class Scratch {
+public:
+    explicit Scratch(size_t count) : data_(static_cast<T*>(__glmMalloc(sizeof(T) * (count + 1)))) {
+        __glmAdviseHugePages(data_, sizeof(T) * (count + 1));
+    }
+    ~Scratch() { std::free(data_); }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    T* get() { return data_; }
+    T& operator[](size_t n) { return data_[n]; }
+
+private:
+    T* data_;
+};
+
+// Sorts keys by their bits from `low` up to the highest bit `all` holds,
+// keeping the order of keys equal there: least significant digit first, 12
+// bits at a time, with the counts of every digit taken in one pass.
+void sortKeys(uint64_t*& keys, uint64_t*& scratch, size_t count, int low, uint64_t all) {
+    constexpr int kBits = 12;
+    constexpr size_t kBuckets = size_t(1) << kBits;
+    int digits = 0;
+    while (low + digits * kBits < 64 && (all >> (low + digits * kBits)) != 0) digits++;
+    if (digits == 0) return;
+    std::vector<size_t> histograms(kBuckets * static_cast<size_t>(digits), 0);
+    for (size_t n = 0; n < count; n++) {
+        for (int d = 0; d < digits; d++) histograms[kBuckets * d + ((keys[n] >> (low + d * kBits)) & (kBuckets - 1))]++;
+    }
+    for (int d = 0; d < digits; d++) {
+        size_t* histogram = &histograms[kBuckets * d];
+        size_t total = 0;
+        for (size_t bucket = 0; bucket < kBuckets; bucket++) {
+            const size_t here = histogram[bucket];
+            histogram[bucket] = total;
+            total += here;
+        }
+        const int shift = low + d * kBits;
+        for (size_t n = 0; n < count; n++) scratch[histogram[(keys[n] >> shift) & (kBuckets - 1)]++] = keys[n];
+        std::swap(keys, scratch);
+    }
+}
+
+// Union-find over cells, with path halving; a union keeps the lower root.
+uint32_t findRoot(uint32_t* parent, uint32_t c) {
+    while (parent[c] != c) {
+        parent[c] = parent[parent[c]];
+        c = parent[c];
+    }
+    return c;
+}
+
+void unite(uint32_t* parent, uint32_t a, uint32_t b) {
+    a = findRoot(parent, a);
+    b = findRoot(parent, b);
+    if (a < b) {
+        parent[b] = a;
+    } else if (b < a) {
+        parent[a] = b;
+    }
+}
+
+// Groups of neighbouring occupied cells with at most this many vertices are
+// welded by comparing each vertex with the group's earlier uniques.
+constexpr size_t kSmallGroup = 32;
+
+// Welds vertices by groups of neighbouring cells. Each key holds a vertex's
+// cell code above `indexBits` bits and the vertex index below; a code holds
+// the cell index of each axis (counted from 1, so that a neighbour on either
+// side has a code too) at shift[axis], z lowest. Cells have a side of at
+// least twice epsilon, so two vertices within epsilon lie in cells that
+// differ by at most one on every axis: a group of cells connected through
+// such neighbours holds, with each vertex, every vertex within epsilon of
+// it, and welding each group by itself in index order gives what welding all
+// vertices in order gives. Sorted by cell, the work on each group is local,
+// where the hash of all cells would miss the cache at every vertex of a
+// large model. Vertices of groups too large to compare pairwise are appended
+// to `rest`, to be welded together with the hash.
+void weldByGroups(const float* v, uint64_t* keys, size_t count, int indexBits, const int* shift, float epsilon,
+                  uint32_t* rep, std::vector<uint32_t>& rest) {
+    uint64_t all = 0;
+    for (size_t n = 0; n < count; n++) all |= keys[n];
+    Scratch<uint64_t> other(count);
+    uint64_t* sorted = keys;
+    uint64_t* scratch = other.get();
+    // Keys come in index order, and the sort is stable: a cell's vertices
+    // stay in index order.
+    sortKeys(sorted, scratch, count, indexBits, all);
+    const uint64_t indexMask = (uint64_t(1) << indexBits) - 1;
+
+    // Cells: runs of equal codes (the arrays are sized for a cell per
+    // vertex; pages past the cells found are never touched).
+    Scratch<uint32_t> cellStart(count + 1);  // first key of each cell, and the end
+    Scratch<uint64_t> cellCode(count);
+    size_t cells = 0;
+    for (size_t n = 0; n < count; n++) {
+        const uint64_t code = sorted[n] >> indexBits;
+        if (n == 0 || code != cellCode[cells - 1]) {
+            cellStart[cells] = static_cast<uint32_t>(n);
+            cellCode[cells++] = code;
+        }
+    }
+    cellStart[cells] = static_cast<uint32_t>(count);
+
+    // Join neighbouring cells, column by column: a column is a run of cells
+    // with the same x and y, in z order. Cells next to each other in a
+    // column are joined, and so are the cells of a column and of each of its
+    // four neighbour columns that come later in code order, (x, y + 1) and
+    // (x + 1, y - 1 .. y + 1), whose z differ by at most one. The columns of
+    // each neighbour offset rise with the column's own, so one cursor per
+    // offset walks the columns once.
+    Scratch<uint32_t> parent(cells);
+    const int columnShift = shift[1];
+    const uint64_t zMask = (uint64_t(1) << columnShift) - 1;
+    Scratch<uint32_t> columnStart(cells + 1);  // first cell of each column, and the end
+    Scratch<uint64_t> columnCode(cells);       // x and y of each column
+    size_t columns = 0;
+    for (size_t c = 0; c < cells; c++) {
+        parent[c] = static_cast<uint32_t>(c);
+        const uint64_t column = cellCode[c] >> columnShift;
+        if (c == 0 || column != columnCode[columns - 1]) {
+            columnStart[columns] = static_cast<uint32_t>(c);
+            columnCode[columns++] = column;
+        } else if (cellCode[c] == cellCode[c - 1] + 1) {
+            unite(parent.get(), static_cast<uint32_t>(c - 1), static_cast<uint32_t>(c));
+        }
+    }
+    columnStart[columns] = static_cast<uint32_t>(cells);
+    const int offsets[4][2] = {{0, 1}, {1, -1}, {1, 0}, {1, 1}};
+    for (const auto& offset : offsets) {
+        const uint64_t delta = (uint64_t(offset[0]) << (shift[0] - columnShift)) + static_cast<uint64_t>(int64_t(offset[1]));
+        size_t cursor = 0;
+        for (size_t k = 0; k < columns && cursor < columns; k++) {
+            const uint64_t wanted = columnCode[k] + delta;
+            while (cursor < columns && columnCode[cursor] < wanted) cursor++;
+            if (cursor == columns || columnCode[cursor] != wanted) continue;
+            // Both columns in z order: join the cells whose z differ by at most one.
+            size_t b = columnStart[cursor];
+            const size_t bEnd = columnStart[cursor + 1];
+            for (size_t a = columnStart[k]; a < columnStart[k + 1]; a++) {
+                const uint64_t z = cellCode[a] & zMask;
+                while (b < bEnd && (cellCode[b] & zMask) + 1 < z) b++;
+                for (size_t n = b; n < bEnd && (cellCode[n] & zMask) <= z + 1; n++) {
+                    unite(parent.get(), static_cast<uint32_t>(a), static_cast<uint32_t>(n));
+                }
+            }
+        }
+    }
+
+    // Each group as a list of its cells in code order, from its root (its
+    // first cell): after[c] is the next cell of c's group, or c itself at the end.
+    Scratch<uint32_t> after(cells);
+    Scratch<uint32_t> last(cells);  // by root: the group's last cell so far
+    for (size_t c = 0; c < cells; c++) {
+        const uint32_t root = findRoot(parent.get(), static_cast<uint32_t>(c));
+        after[c] = static_cast<uint32_t>(c);
+        if (root != c) after[last[root]] = static_cast<uint32_t>(c);
+        last[root] = static_cast<uint32_t>(c);
+    }
+
+    // Each small group: its vertices in index order, each compared with the
+    // group's uniques so far, lowest index first.
+    uint32_t members[kSmallGroup];
+    uint32_t uniques[kSmallGroup];
+    constexpr size_t kAhead = 32;  // keys whose positions are fetched ahead
+    size_t fetched = 0;
+    for (size_t c = 0; c < cells; c++) {
+        if (parent[c] != c) continue;  // not a root
+        // The positions and results of the vertices a little ahead in cell
+        // order, wherever they lie.
+        for (const size_t ahead = std::min(count, cellStart[c] + kAhead); fetched < ahead; fetched++) {
+            __builtin_prefetch(&v[3 * (sorted[fetched] & indexMask)]);
+            __builtin_prefetch(&rep[sorted[fetched] & indexMask], 1);
+        }
+        size_t size = 0;
+        for (uint32_t cell = static_cast<uint32_t>(c);; cell = after[cell]) {
+            size += cellStart[cell + 1] - cellStart[cell];
+            if (after[cell] == cell) break;
+        }
+        if (size > kSmallGroup) {
+            for (uint32_t cell = static_cast<uint32_t>(c);; cell = after[cell]) {
+                for (size_t n = cellStart[cell]; n < cellStart[cell + 1]; n++) {
+                    rest.push_back(static_cast<uint32_t>(sorted[n] & indexMask));
+                }
+                if (after[cell] == cell) break;
+            }
+            continue;
+        }
+        size = 0;
+        for (uint32_t cell = static_cast<uint32_t>(c);; cell = after[cell]) {
+            for (size_t n = cellStart[cell]; n < cellStart[cell + 1]; n++) {
+                // Insertion by index: the group is small.
+                const uint32_t index = static_cast<uint32_t>(sorted[n] & indexMask);
+                size_t at = size++;
+                for (; at > 0 && members[at - 1] > index; at--) members[at] = members[at - 1];
+                members[at] = index;
+            }
+            if (after[cell] == cell) break;
+        }
+        size_t count_uniques = 0;
+        for (size_t m = 0; m < size; m++) {
+            const float* vertex = &v[3 * static_cast<size_t>(members[m])];
+            uint32_t found = 0;
+            for (size_t u = 0; u < count_uniques && found == 0; u++) {
+                if (within(&v[3 * static_cast<size_t>(uniques[u])], vertex, epsilon)) found = uniques[u];
+            }
+            if (found == 0) {
+                found = members[m];
+                uniques[count_uniques++] = found;
+            }
+            rep[members[m]] = found;
+        }
+    }
 }
 
 }  // namespace
@@ -394,84 +673,99 @@ void glmSpheremapTexture(GlmModel* model) {
 
 void glmWeld(GlmModel* model, float epsilon) {
     const uint32_t numvertices = model->numvertices;
-    // New index of every vertex; entry 0 keeps an unset corner at 0.
+    // New index of every vertex; entry 0 keeps an unset corner at 0. Until
+    // the end it holds each vertex's representative: the vertex itself when
+    // it is unique, else the unique vertex it joins.
     uint32_t* remap = static_cast<uint32_t*>(
         __glmMalloc(sizeof(uint32_t) * (static_cast<size_t>(numvertices) + 1)));
+    __glmAdviseHugePages(remap, sizeof(uint32_t) * (static_cast<size_t>(numvertices) + 1));
     remap[0] = 0;
+    float* v = model->vertices;
+
+    // No difference is less than zero (or a non-number): nothing merges. A
+    // vertex with a coordinate that is not finite matches nothing.
+    if (!(epsilon > 0.0f)) {
+        for (uint32_t i = 1; i <= numvertices; i++) remap[i] = i;
+    } else {
+        const CellKeys keys(epsilon);
+        // Groups are formed over cells of side 4 epsilon (twice the hash's):
+        // a cluster of near copies then lies in fewer cells, and two
+        // vertices within epsilon still lie in cells that differ by at most
+        // one on every axis.
+        const CellKeys groupKeys(2.0f * epsilon);
+        std::vector<uint32_t> rest;
+        // The keys of the lowest and highest coordinates bound every key,
+        // since a cell's key grows with the coordinate. Keys by value (far
+        // from the origin), or cell codes and vertex indices that do not fit
+        // 64 bits together, send every vertex to the hash.
+        float lowestCoordinate[3] = {0, 0, 0};
+        float highestCoordinate[3] = {0, 0, 0};
+        size_t finiteCount = 0;
+        for (uint32_t i = 1; i <= numvertices; i++) {
+            remap[i] = i;
+            const float* vertex = &v[3 * static_cast<size_t>(i)];
+            if (!finite(vertex)) continue;
+            for (int axis = 0; axis < 3; axis++) {
+                if (finiteCount == 0 || vertex[axis] < lowestCoordinate[axis]) lowestCoordinate[axis] = vertex[axis];
+                if (finiteCount == 0 || vertex[axis] > highestCoordinate[axis]) highestCoordinate[axis] = vertex[axis];
+            }
+            finiteCount++;
+        }
+        int64_t lowest[3];
+        int bits[3] = {0, 0, 0};
+        int indexBits = 1;
+        while ((uint64_t(1) << indexBits) <= numvertices) indexBits++;
+        bool byGroups = finiteCount > 0;
+        for (int axis = 0; axis < 3 && byGroups; axis++) {
+            lowest[axis] = groupKeys.key(lowestCoordinate[axis]);
+            const int64_t highest = groupKeys.key(highestCoordinate[axis]);
+            byGroups = lowest[axis] < kValueKey && highest < kValueKey;
+            // Room for a neighbour on either side.
+            const uint64_t span = static_cast<uint64_t>(highest - lowest[axis]) + 3;
+            while (bits[axis] < 63 && (uint64_t(1) << bits[axis]) < span) bits[axis]++;
+        }
+        byGroups = byGroups && indexBits + bits[0] + bits[1] + bits[2] <= 64;
+        if (byGroups) {
+            const int shift[3] = {bits[1] + bits[2], bits[2], 0};
+            Scratch<uint64_t> cellKeys(finiteCount);
+            size_t count = 0;
+            for (uint32_t i = 1; i <= numvertices; i++) {
+                const float* vertex = &v[3 * static_cast<size_t>(i)];
+                if (!finite(vertex)) continue;
+                uint64_t code = 0;
+                for (int axis = 0; axis < 3; axis++) {
+                    code |= static_cast<uint64_t>(groupKeys.key(vertex[axis]) - lowest[axis] + 1) << shift[axis];
+                }
+                cellKeys[count++] = code << indexBits | i;
+            }
+            weldByGroups(v, cellKeys.get(), count, indexBits, shift, epsilon, remap, rest);
+        } else {
+            for (uint32_t i = 1; i <= numvertices; i++) {
+                if (finite(&v[3 * static_cast<size_t>(i)])) rest.push_back(i);
+            }
+        }
+        if (!rest.empty()) {
+            std::sort(rest.begin(), rest.end());
+            uint32_t* next_in_cell = static_cast<uint32_t*>(
+                __glmMalloc(sizeof(uint32_t) * (static_cast<size_t>(numvertices) + 1)));
+            weldInOrder(v, rest.data(), rest.size(), keys, epsilon, remap, next_in_cell);
+            std::free(next_in_cell);
+        }
+    }
 
     // Unique vertex k is written over position k of the same array: k never
     // exceeds the vertex being read, and positions below it are done.
-    float* v = model->vertices;
     uint32_t count = 0;
-    if (!(epsilon > 0.0f)) {
-        // No difference is less than zero (or a non-number): nothing merges.
-        for (uint32_t i = 1; i <= numvertices; i++) remap[i] = i;
-        count = numvertices;
-    } else {
-        const CellKeys keys(epsilon);
-        CellTable cells;
-        // Next unique vertex in the same cell (lists run from high to low indices).
-        uint32_t* next_in_cell = static_cast<uint32_t*>(
-            __glmMalloc(sizeof(uint32_t) * (static_cast<size_t>(numvertices) + 1)));
-        // Vertices in no particular spatial order make every lookup a cache
-        // miss into a large table; fetching the cells of a vertex a few steps
-        // ahead keeps the cost per vertex flat as the model grows.
-        constexpr uint32_t kAhead = 8;
-        auto prefetchCells = [&](uint32_t i) {
-            const float* ahead = &v[3 * static_cast<size_t>(i)];
-            if (!finite(ahead)) return;
-            // A fetch needs no exact bounds: the cells of c -/+ epsilon.
-            int64_t first[3], last[3];
-            for (int axis = 0; axis < 3; axis++) {
-                first[axis] = keys.key(ahead[axis] - epsilon);
-                last[axis] = keys.key(ahead[axis] + epsilon);
-                if (last[axis] - first[axis] > 2) return;  // far from the origin: keyed by value
-            }
-            int64_t key[3];
-            for (key[0] = first[0]; key[0] <= last[0]; key[0]++)
-                for (key[1] = first[1]; key[1] <= last[1]; key[1]++)
-                    for (key[2] = first[2]; key[2] <= last[2]; key[2]++) cells.prefetch(key);
-        };
-        for (uint32_t i = 1; i <= numvertices; i++) {
-            // Positions ahead are still unread originals: uniques are only
-            // written at or below the vertex being read.
-            if (i + kAhead <= numvertices) prefetchCells(i + kAhead);
-            float vertex[3];
-            std::memcpy(vertex, &v[3 * static_cast<size_t>(i)], sizeof vertex);
-            uint32_t found = 0;
-            const bool is_finite = finite(vertex);
-            if (is_finite) {
-                int64_t first[3], last[3];
-                for (int axis = 0; axis < 3; axis++) keys.span(vertex[axis], &first[axis], &last[axis]);
-                int64_t key[3];
-                for (key[0] = first[0]; key[0] <= last[0]; key[0]++) {
-                    for (key[1] = first[1]; key[1] <= last[1]; key[1]++) {
-                        for (key[2] = first[2]; key[2] <= last[2]; key[2]++) {
-                            const CellTable::Cell* cell = cells.find(key);
-                            if (cell == nullptr) continue;
-                            if ((found == 0 || cell->head < found) && within(cell->position, vertex, epsilon))
-                                found = cell->head;
-                            for (uint32_t u = cell->second; u != 0; u = next_in_cell[u]) {
-                                if ((found == 0 || u < found) &&
-                                    within(&v[3 * static_cast<size_t>(u)], vertex, epsilon))
-                                    found = u;
-                            }
-                        }
-                    }
-                }
-            }
-            if (found == 0) {
-                found = ++count;
-                std::memcpy(&v[3 * static_cast<size_t>(count)], vertex, sizeof vertex);
-                if (is_finite) {
-                    const int64_t key[3] = {keys.key(vertex[0]), keys.key(vertex[1]),
-                                            keys.key(vertex[2])};
-                    next_in_cell[count] = cells.push(key, count, vertex);
-                }
-            }
-            remap[i] = found;
+    for (uint32_t i = 1; i <= numvertices; i++) {
+        // The representative of a vertex a little ahead, wherever it lies.
+        if (i + 16 <= numvertices) __builtin_prefetch(&remap[remap[i + 16]]);
+        if (remap[i] == i) {
+            ++count;
+            for (int axis = 0; axis < 3; axis++) v[3 * static_cast<size_t>(count) + axis] = v[3 * static_cast<size_t>(i) + axis];
+            remap[i] = count;
+        } else {
+            remap[i] = remap[remap[i]];
         }
-        std::free(next_in_cell);
     }
 
     for (uint32_t i = 0; i < model->numtriangles; i++) {

@@ -1,0 +1,328 @@
+// Reading the OBJ file, a large one in two halves on two threads.
+//
+// Both threads write straight into the model's arrays, so nothing is copied
+// when they are done: a counting pass over both halves (one per thread) tells
+// how many vertices, normals, texture coordinates and triangles the first half
+// holds, and the second half's reading starts its entries after those. The
+// count reads lines the way common files write them ("v x y z", "f a b c d");
+// where it is wrong (commands sharing a line, faces continued on the next
+// line) the second half's work is thrown away and the first thread reads on
+// through it, so the count only decides the speed, never the model.
+//
+// The second half's reading cannot know the group and usemtl in effect where
+// it starts; it records them as inherited, and the merge fills them in.
+// Anything with an effect outside its half (a material library, an error)
+// makes it give up, and the first thread then reads that half itself, in
+// order, so the model and the messages are those of one reading in order.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "libraries/glm/reader_scanner.h"
+
+namespace glm_reader {
+
+size_t splitThreshold = size_t(4) << 20;
+
+namespace {
+
+// Reads the pieces of [begin, end) into the reading; false when it stopped.
+// A file that cannot be read on is one that cannot be opened, to the reading
+// in order; a second-half reading gives up.
+bool readRange(ObjReading& reading, const InputFile& file, uint64_t begin, uint64_t end) {
+    Pieces pieces(file, begin, end);
+    const char* text;
+    const char* textEnd;
+    while (pieces.next(&text, &textEnd)) {
+        if (reading.stop != nullptr && reading.stop->load(std::memory_order_relaxed)) return false;
+        if (!readObjText(reading, text, textEnd)) return false;
+    }
+    if (!pieces.failed()) return true;
+    if (!reading.ownsModel) return false;
+    __glmFatalError("glmReadOBJ() failed: can't open data file \"%s\".", reading.model->pathname);
+}
+
+// Makes room for at least `needed` entries of `width` elements, at least
+// doubling, so that filling is linear.
+template <typename T>
+void grow(Fill<T>& fill, uint64_t needed, size_t width) {
+    if (needed <= fill.end) return;
+    uint64_t entries = fill.end * 2;
+    if (entries < needed) entries = needed;
+    if (entries < 64) entries = 64;
+    fill.data = static_cast<T*>(__glmRealloc(fill.data, entries * width * sizeof(T)));
+    __glmAdviseHugePages(fill.data, entries * width * sizeof(T));
+    fill.end = entries;
+}
+
+// The reading in order grows a full array.
+bool growWhenFull(ObjReading& reading, int array) {
+    switch (array) {
+    case VERTICES:
+        grow(reading.vertices, reading.vertices.next + 1, 3);
+        break;
+    case NORMALS:
+        grow(reading.normals, reading.normals.next + 1, 3);
+        break;
+    case TEXCOORDS:
+        grow(reading.texcoords, reading.texcoords.next + 1, 2);
+        break;
+    default:
+        grow(reading.triangles, reading.triangles.next + 1, 1);
+        break;
+    }
+    return true;
+}
+
+// A reading of the second half gives up when its room runs out.
+bool giveUp(ObjReading&, int) { return false; }
+
+struct Counts {
+    uint64_t vertices = 0, normals = 0, texcoords = 0, triangles = 0;
+};
+
+// The end of the line at p (its '\n', or end), adding the spaces before it
+// to *spaces when counting. Reads whole blocks of 16 bytes, which the piece's
+// padding allows past its end.
+template <bool COUNT>
+inline const char* lineEnd(const char* p, const char* end, uint64_t* spaces) {
+#if defined(__SSE2__)
+    const __m128i newline = _mm_set1_epi8('\n');
+    const __m128i space = _mm_set1_epi8(' ');
+    for (;; p += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, newline)));
+        if (end - p < 16) ends |= 1u << (end - p);
+        unsigned blanks = COUNT ? static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, space))) : 0;
+        if (ends != 0) {
+            const unsigned at = static_cast<unsigned>(__builtin_ctz(ends));
+            if (COUNT) *spaces += static_cast<unsigned>(__builtin_popcount(blanks & ((1u << at) - 1)));
+            return p + at;
+        }
+        if (COUNT) *spaces += static_cast<unsigned>(__builtin_popcount(blanks));
+    }
+#else
+    for (; p < end && *p != '\n'; ++p) {
+        if (COUNT) *spaces += *p == ' ';
+    }
+    return p;
+#endif
+}
+
+// Counts the lines of [begin, end) as the common forms read: a "v", "vn" or
+// "vt" line is one entry, a face line "f a b c ..." of k corners separated by
+// single spaces k - 2 triangles.
+Counts countRange(const InputFile& file, uint64_t begin, uint64_t end) {
+    Counts counts;
+    Pieces pieces(file, begin, end);
+    const char* text;
+    const char* textEnd;
+    while (pieces.next(&text, &textEnd)) {
+        uint64_t faces = 0;
+        uint64_t faceSpaces = 0;
+        for (const char* p = text; p < textEnd;) {
+            const char c0 = p[0];
+            const char c1 = p[1];
+            if (c0 == 'f' && c1 == ' ') {
+                ++faces;
+                p = lineEnd<true>(p, textEnd, &faceSpaces) + 1;
+                continue;
+            }
+            if (c0 == 'v') {
+                counts.vertices += c1 == ' ' || c1 == '\t';
+                counts.normals += c1 == 'n';
+                counts.texcoords += c1 == 't';
+            }
+            p = lineEnd<false>(p, textEnd, nullptr) + 1;
+        }
+        counts.triangles += faceSpaces > 2 * faces ? faceSpaces - 2 * faces : 0;
+    }
+    return counts;
+}
+
+// Where to split [start, size): the first line past the middle where a
+// command begins, or 0 when there is none.
+uint64_t findSplit(const InputFile& file) {
+    const uint64_t start = file.start();
+    const uint64_t size = file.size();
+    if (size - start < splitThreshold || size - start < 2) return 0;
+    constexpr size_t WINDOW = 64 << 10;
+    constexpr size_t BEFORE = 256;  // bytes before the window's first line, for the word before it
+    std::unique_ptr<char[]> window(new char[BEFORE + WINDOW]);
+    for (uint64_t from = start + (size - start) / 2; from < size;) {
+        const uint64_t at = from - start >= BEFORE ? from - BEFORE : start;
+        const ptrdiff_t got = file.readAt(at, window.get(), static_cast<size_t>(from - at) + WINDOW);
+        if (got <= static_cast<ptrdiff_t>(from - at)) return 0;
+        const char* text = window.get();
+        const char* end = text + got;
+        for (const char* p = text + (from - at); p < end;) {
+            const char* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            if (newline == nullptr || newline + 1 >= end) break;
+            if (commandStartsAt(text, newline + 1)) return at + static_cast<uint64_t>(newline + 1 - text);
+            p = newline + 1;
+        }
+        from = at + static_cast<uint64_t>(got);
+        if (from >= size) return 0;
+        from -= 1;  // a newline at the window's last byte starts a line in the next one
+    }
+    return 0;
+}
+
+// The second half's reading on its own thread, stopped and joined however
+// the first thread leaves (a fatal-error handler may unwind it).
+class SecondHalf {
+public:
+    ObjReading reading;
+    bool complete = false;
+    std::atomic<bool> stop{false};
+
+    void start(const InputFile& file, uint64_t begin, uint64_t end) {
+        reading.stop = &stop;
+        thread_ = std::thread([this, &file, begin, end] { complete = readRange(reading, file, begin, end); });
+    }
+    bool running() const { return thread_.joinable(); }
+    void join() {
+        if (thread_.joinable()) thread_.join();
+    }
+    void abandon() {
+        stop.store(true, std::memory_order_relaxed);
+        join();
+        complete = false;
+    }
+    ~SecondHalf() { abandon(); }
+
+private:
+    std::thread thread_;
+};
+
+// The first half's reading while the second is read: its arrays end where
+// the second half's entries begin, until the second half is given up.
+struct FirstHalf {
+    SecondHalf* second;
+    uint64_t capacity[4];  // entries allotted in each array
+};
+
+bool firstHalfFull(ObjReading& reading, int array) {
+    FirstHalf& first = *static_cast<FirstHalf*>(reading.owner);
+    if (first.second->running()) {
+        first.second->abandon();
+        reading.vertices.end = first.capacity[VERTICES];
+        reading.normals.end = first.capacity[NORMALS];
+        reading.texcoords.end = first.capacity[TEXCOORDS];
+        reading.triangles.end = first.capacity[TRIANGLES];
+    }
+    reading.full = growWhenFull;
+    reading.owner = nullptr;
+    return growWhenFull(reading, array);
+}
+
+template <typename T>
+void allot(Fill<T>& fill, uint64_t entries, size_t width) {
+    fill.data = static_cast<T*>(__glmMalloc((entries > 0 ? entries : 1) * width * sizeof(T)));
+    __glmAdviseHugePages(fill.data, entries * width * sizeof(T));
+    fill.end = entries;
+}
+
+// Adds the second half's reading to the first's, as if the first had read on.
+void merge(ObjReading& reading, ObjReading& second) {
+    reading.vertices.next = second.vertices.next;
+    reading.normals.next = second.normals.next;
+    reading.texcoords.next = second.texcoords.next;
+    reading.triangles.next = second.triangles.next;
+
+    std::vector<uint32_t> groupOf(second.groups.names.size());
+    for (size_t i = 0; i < groupOf.size(); ++i) groupOf[i] = reading.groups.id(second.groups.names[i]);
+    std::vector<uint32_t> usemtlOf(second.usemtls.names.size());
+    for (size_t i = 0; i < usemtlOf.size(); ++i) usemtlOf[i] = reading.usemtls.id(second.usemtls.names[i]);
+    const uint32_t inheritedGroup = reading.group;
+    const uint32_t inheritedUsemtl = reading.usemtl;
+    auto group = [&](uint32_t id) { return id == INHERITED ? inheritedGroup : groupOf[id]; };
+    auto usemtl = [&](uint32_t id) {
+        return id == INHERITED ? inheritedUsemtl : id == NO_USEMTL ? NO_USEMTL : usemtlOf[id];
+    };
+    for (const Segment& segment : second.segments) {
+        reading.segments.push_back({group(segment.group), usemtl(segment.usemtl), segment.first, segment.byUsemtl});
+    }
+    reading.group = group(second.group);
+    reading.usemtl = usemtl(second.usemtl);
+}
+
+}  // namespace
+
+void readObjFile(ObjReading& reading, const InputFile& file) {
+    reading.full = growWhenFull;
+    const uint64_t split = findSplit(file);
+    if (split == 0) {
+        readRange(reading, file, file.start(), file.size());
+        return;
+    }
+
+    Counts counts[2];
+    {
+        // Joined however this thread leaves.
+        struct Joiner {
+            std::thread thread;
+            ~Joiner() { thread.join(); }
+        } counter{std::thread([&] { counts[1] = countRange(file, split, file.size()); })};
+        counts[0] = countRange(file, file.start(), split);
+    }
+    const Counts& firstCounts = counts[0];
+    FirstHalf first;
+    first.capacity[VERTICES] = 1 + counts[0].vertices + counts[1].vertices;
+    first.capacity[NORMALS] = 1 + counts[0].normals + counts[1].normals;
+    first.capacity[TEXCOORDS] = 1 + counts[0].texcoords + counts[1].texcoords;
+    first.capacity[TRIANGLES] = counts[0].triangles + counts[1].triangles;
+    allot(reading.vertices, first.capacity[VERTICES], 3);
+    allot(reading.normals, first.capacity[NORMALS], 3);
+    allot(reading.texcoords, first.capacity[TEXCOORDS], 2);
+    allot(reading.triangles, first.capacity[TRIANGLES], 1);
+
+    SecondHalf second;
+    ObjReading& half = second.reading;
+    half.model = reading.model;
+    half.full = giveUp;
+    half.vertices = {reading.vertices.data, 1 + firstCounts.vertices, first.capacity[VERTICES]};
+    half.normals = {reading.normals.data, 1 + firstCounts.normals, first.capacity[NORMALS]};
+    half.texcoords = {reading.texcoords.data, 1 + firstCounts.texcoords, first.capacity[TEXCOORDS]};
+    half.triangles = {reading.triangles.data, firstCounts.triangles, first.capacity[TRIANGLES]};
+    half.group = INHERITED;
+    half.usemtl = INHERITED;
+    half.segments.push_back({INHERITED, INHERITED, firstCounts.triangles, false});
+
+    first.second = &second;
+    reading.full = firstHalfFull;
+    reading.owner = &first;
+    reading.vertices.end = half.vertices.next;
+    reading.normals.end = half.normals.next;
+    reading.texcoords.end = half.texcoords.next;
+    reading.triangles.end = half.triangles.next;
+    second.start(file, split, file.size());
+
+    readRange(reading, file, file.start(), split);
+    second.join();
+    const bool inPlace = reading.vertices.next == 1 + firstCounts.vertices &&
+                         reading.normals.next == 1 + firstCounts.normals &&
+                         reading.texcoords.next == 1 + firstCounts.texcoords &&
+                         reading.triangles.next == firstCounts.triangles;
+    if (reading.full == firstHalfFull) {
+        // The first half fitted its room: lift the limit for what follows.
+        reading.vertices.end = first.capacity[VERTICES];
+        reading.normals.end = first.capacity[NORMALS];
+        reading.texcoords.end = first.capacity[TEXCOORDS];
+        reading.triangles.end = first.capacity[TRIANGLES];
+        reading.full = growWhenFull;
+        reading.owner = nullptr;
+    }
+    if (second.complete && inPlace) {
+        merge(reading, half);
+    } else {
+        readRange(reading, file, split, file.size());
+    }
+}
+
+}  // namespace glm_reader
