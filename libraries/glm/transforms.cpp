@@ -323,223 +323,322 @@ void weldInOrder(const float* v, const uint32_t* order, size_t count, const Cell
     }
 }
 
-// An array of fresh memory for one weld: large ones get huge pages, since
-// first touching pages costs more than the work done on them.
-template <typename T>
-class Scratch {
+// The scratch arrays of one weld, carved from a single allocation. Touching
+// fresh pages costs more than the work done on them, so the weld touches as
+// little fresh memory as it can: one block that the allocator can hand back
+// whole to the next weld, with large blocks aligned to huge pages so that
+// every page of them can be one.
+class ScratchBlock {
 public:
-    explicit Scratch(size_t count) : data_(static_cast<T*>(__glmMalloc(sizeof(T) * (count + 1)))) {
-        __glmAdviseHugePages(data_, sizeof(T) * (count + 1));
+    // Bytes that take<T>(count) uses.
+    template <typename T>
+    static size_t bytesFor(size_t count) {
+        return (sizeof(T) * count + kLine - 1) & ~(kLine - 1);
     }
-    ~Scratch() { std::free(data_); }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    T* get() { return data_; }
-    T& operator[](size_t n) { return data_[n]; }
+
+    explicit ScratchBlock(size_t bytes) {
+        const size_t slack = bytes >= kHugePage ? kHugePage : 0;
+        raw_ = static_cast<char*>(__glmMalloc(bytes + slack + kLine));
+        const uintptr_t align = slack != 0 ? kHugePage : kLine;
+        next_ = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(raw_) + align - 1) & ~(align - 1));
+        end_ = next_ + bytes;
+        __glmAdviseHugePages(next_, bytes);
+    }
+    ~ScratchBlock() { std::free(raw_); }
+    ScratchBlock(const ScratchBlock&) = delete;
+    ScratchBlock& operator=(const ScratchBlock&) = delete;
+
+    // count Ts from the block, starting on a cache line.
+    template <typename T>
+    T* take(size_t count) {
+        T* data = reinterpret_cast<T*>(next_);
+        next_ += bytesFor<T>(count);
+        assert(next_ <= end_);
+        return data;
+    }
 
 private:
-    T* data_;
+    static constexpr size_t kLine = 64;
+    static constexpr size_t kHugePage = size_t(2) << 20;
+    char* raw_;
+    char* next_;
+    char* end_;
 };
 
-// Sorts keys by their bits from `low` up to the highest bit `all` holds,
-// keeping the order of keys equal there: least significant digit first, 12
-// bits at a time, with the counts of every digit taken in one pass.
-void sortKeys(uint64_t*& keys, uint64_t*& scratch, size_t count, int low, uint64_t all) {
-    constexpr int kBits = 12;
-    constexpr size_t kBuckets = size_t(1) << kBits;
-    int digits = 0;
-    while (low + digits * kBits < 64 && (all >> (low + digits * kBits)) != 0) digits++;
-    if (digits == 0) return;
-    std::vector<size_t> histograms(kBuckets * static_cast<size_t>(digits), 0);
+// How vertices map to the cells that the weld groups them by. The cells have
+// a side of 4 epsilon: a cluster of near copies then lies in few cells, and
+// two vertices within epsilon lie in cells that differ by at most one on
+// every axis. A vertex's key holds its cell code above `indexBits` bits and
+// its index below; the code holds the cell of each axis, counted from one
+// below the lowest (so that a neighbour on either side has a code too), at
+// shift[axis], z lowest.
+struct CellGrid {
+    double perSide;     // cells per unit of coordinate: 1 / (4 epsilon)
+    int64_t lowest[3];  // the lowest cell on each axis
+    int shift[3];       // bit position of each axis in a code
+    int codeBits;       // bits of a code
+    int indexBits;      // bits of a key below the code
+
+    // The cell of coordinate c along an axis: floor(c * perSide). The product
+    // is monotone in c and, with |c * perSide| below 2^50, off by at most an
+    // eighth, so coordinates less than epsilon apart (a quarter of a cell)
+    // still land at most one cell apart.
+    int64_t cell(float c) const {
+        const double q = static_cast<double>(c) * perSide;
+        const int64_t t = static_cast<int64_t>(q);
+        return t - (q < static_cast<double>(t) ? 1 : 0);
+    }
+
+    uint64_t key(const float* vertex, uint32_t index) const {
+        uint64_t code = 0;
+        for (int axis = 0; axis < 3; axis++)
+            code |= static_cast<uint64_t>(cell(vertex[axis]) - lowest[axis] + 1) << shift[axis];
+        return code << indexBits | index;
+    }
+};
+
+// Plans the grid for the finite vertices whose bounds are given; false when
+// some coordinate lies so far out, in cells, that products lose the cell or
+// codes and indices do not fit 64 bits together.
+bool planGrid(const float* lowestCoordinate, const float* highestCoordinate, uint32_t numvertices, float epsilon,
+              CellGrid* grid) {
+    grid->perSide = 1.0 / (4.0 * static_cast<double>(epsilon));
+    int bits[3];
+    for (int axis = 0; axis < 3; axis++) {
+        const double low = static_cast<double>(lowestCoordinate[axis]) * grid->perSide;
+        const double high = static_cast<double>(highestCoordinate[axis]) * grid->perSide;
+        if (!(std::fabs(low) < kCellLimit && std::fabs(high) < kCellLimit)) return false;
+        grid->lowest[axis] = grid->cell(lowestCoordinate[axis]);
+        // Room for a neighbour on either side.
+        const uint64_t span = static_cast<uint64_t>(grid->cell(highestCoordinate[axis]) - grid->lowest[axis]) + 3;
+        bits[axis] = 0;
+        while ((uint64_t(1) << bits[axis]) < span) bits[axis]++;
+    }
+    grid->indexBits = 1;
+    while ((uint64_t(1) << grid->indexBits) <= numvertices) grid->indexBits++;
+    grid->codeBits = bits[0] + bits[1] + bits[2];
+    grid->shift[0] = bits[1] + bits[2];
+    grid->shift[1] = bits[2];
+    grid->shift[2] = 0;
+    return grid->indexBits + grid->codeBits <= 64;
+}
+
+// Radix digits of at most this many bits: the counters of a digit and the
+// current line of each of its buckets stay in the cache while it is sorted.
+constexpr int kDigitBits = 11;
+
+size_t sortCounterCount(int codeBits) {
+    const int digits = (codeBits + kDigitBits - 1) / kDigitBits;
+    return static_cast<size_t>(digits) << kDigitBits;
+}
+
+// Sorts keys by their code, the bits from `low` up, keeping the order of
+// keys with equal codes: least significant digit first, digits of equal
+// width, all counted in one pass. Returns the array that holds the result,
+// `keys` or `spare`; `counters` holds sortCounterCount(codeBits) entries.
+uint64_t* sortByCode(uint64_t* keys, uint64_t* spare, size_t count, int low, int codeBits, uint32_t* counters) {
+    const int digits = (codeBits + kDigitBits - 1) / kDigitBits;
+    const int width = (codeBits + digits - 1) / digits;
+    const size_t buckets = size_t(1) << width;
+    std::fill(counters, counters + digits * buckets, 0u);
     for (size_t n = 0; n < count; n++) {
-        for (int d = 0; d < digits; d++) histograms[kBuckets * d + ((keys[n] >> (low + d * kBits)) & (kBuckets - 1))]++;
+        const uint64_t code = keys[n] >> low;
+        for (int d = 0; d < digits; d++) counters[d * buckets + ((code >> (d * width)) & (buckets - 1))]++;
     }
     for (int d = 0; d < digits; d++) {
-        size_t* histogram = &histograms[kBuckets * d];
-        size_t total = 0;
-        for (size_t bucket = 0; bucket < kBuckets; bucket++) {
-            const size_t here = histogram[bucket];
-            histogram[bucket] = total;
+        uint32_t* counter = &counters[d * buckets];
+        // A digit that all keys share would leave them where they are.
+        if (std::find(counter, counter + buckets, static_cast<uint32_t>(count)) != counter + buckets) continue;
+        uint32_t total = 0;
+        for (size_t bucket = 0; bucket < buckets; bucket++) {
+            const uint32_t here = counter[bucket];
+            counter[bucket] = total;
             total += here;
         }
-        const int shift = low + d * kBits;
-        for (size_t n = 0; n < count; n++) scratch[histogram[(keys[n] >> shift) & (kBuckets - 1)]++] = keys[n];
-        std::swap(keys, scratch);
+        const int shift = low + d * width;
+        for (size_t n = 0; n < count; n++) spare[counter[(keys[n] >> shift) & (buckets - 1)]++] = keys[n];
+        std::swap(keys, spare);
     }
+    return keys;
 }
 
-// Union-find over cells, with path halving; a union keeps the lower root.
-uint32_t findRoot(uint32_t* parent, uint32_t c) {
-    while (parent[c] != c) {
-        parent[c] = parent[parent[c]];
-        c = parent[c];
-    }
-    return c;
-}
+// Union-find over cells, with path halving; a union keeps the lower root, so
+// that a group's root is its first cell. ring[] links each group's cells in
+// a cycle: a union splices the two cycles into one.
+struct CellGroups {
+    uint32_t* parent;
+    uint32_t* ring;
 
-void unite(uint32_t* parent, uint32_t a, uint32_t b) {
-    a = findRoot(parent, a);
-    b = findRoot(parent, b);
-    if (a < b) {
-        parent[b] = a;
-    } else if (b < a) {
-        parent[a] = b;
+    uint32_t root(uint32_t c) const {
+        while (parent[c] != c) {
+            parent[c] = parent[parent[c]];
+            c = parent[c];
+        }
+        return c;
     }
-}
+
+    void unite(uint32_t a, uint32_t b) const {
+        const uint32_t ra = root(a);
+        const uint32_t rb = root(b);
+        if (ra == rb) return;
+        if (ra < rb) {
+            parent[rb] = ra;
+        } else {
+            parent[ra] = rb;
+        }
+        std::swap(ring[a], ring[b]);
+    }
+};
 
 // Groups of neighbouring occupied cells with at most this many vertices are
 // welded by comparing each vertex with the group's earlier uniques.
 constexpr size_t kSmallGroup = 32;
 
-// Welds vertices by groups of neighbouring cells. Each key holds a vertex's
-// cell code above `indexBits` bits and the vertex index below; a code holds
-// the cell index of each axis (counted from 1, so that a neighbour on either
-// side has a code too) at shift[axis], z lowest. Cells have a side of at
-// least twice epsilon, so two vertices within epsilon lie in cells that
-// differ by at most one on every axis: a group of cells connected through
-// such neighbours holds, with each vertex, every vertex within epsilon of
-// it, and welding each group by itself in index order gives what welding all
-// vertices in order gives. Sorted by cell, the work on each group is local,
-// where the hash of all cells would miss the cache at every vertex of a
-// large model. Vertices of groups too large to compare pairwise are appended
-// to `rest`, to be welded together with the hash.
-void weldByGroups(const float* v, uint64_t* keys, size_t count, int indexBits, const int* shift, float epsilon,
-                  uint32_t* rep, std::vector<uint32_t>& rest) {
-    uint64_t all = 0;
-    for (size_t n = 0; n < count; n++) all |= keys[n];
-    Scratch<uint64_t> other(count);
-    uint64_t* sorted = keys;
-    uint64_t* scratch = other.get();
-    // Keys come in index order, and the sort is stable: a cell's vertices
+// Scratch arrays that weldByGroups needs for `count` finite vertices, in bytes.
+size_t groupScratchBytes(size_t count, int codeBits) {
+    return 2 * ScratchBlock::bytesFor<uint64_t>(count + 1) + ScratchBlock::bytesFor<uint32_t>(count) +
+           ScratchBlock::bytesFor<uint8_t>(count) + ScratchBlock::bytesFor<uint32_t>(sortCounterCount(codeBits));
+}
+
+// Welds the `count` finite vertices by groups of neighbouring cells: a group
+// of cells connected through neighbours holds, with each vertex, every
+// vertex within epsilon of it, so welding each group by itself in index
+// order gives what welding all vertices in order gives. Sorted by cell, the
+// work on each group is local, where a hash of all cells would miss the
+// cache at every vertex of a large model. rep[i] becomes vertex i's
+// representative; non-finite vertices are their own. Vertices of groups too
+// large to compare pairwise are appended to `rest`, to be welded together
+// with the hash.
+void weldByGroups(const float* v, uint32_t numvertices, size_t count, const CellGrid& grid, float epsilon,
+                  ScratchBlock& block, uint32_t* rep, std::vector<uint32_t>& rest) {
+    uint64_t* keys = block.take<uint64_t>(count + 1);
+    uint64_t* spare = block.take<uint64_t>(count + 1);
+    uint32_t* ring = block.take<uint32_t>(count);
+    uint8_t* groupSize = block.take<uint8_t>(count);
+    uint32_t* counters = block.take<uint32_t>(sortCounterCount(grid.codeBits));
+
+    size_t n = 0;
+    for (uint32_t i = 1; i <= numvertices; i++) {
+        const float* vertex = &v[3 * static_cast<size_t>(i)];
+        if (finite(vertex)) {
+            keys[n++] = grid.key(vertex, i);
+        } else {
+            rep[i] = i;
+        }
+    }
+    assert(n == count);
+    // Keys come in index order and the sort is stable: each cell's vertices
     // stay in index order.
-    sortKeys(sorted, scratch, count, indexBits, all);
+    const uint64_t* sorted = sortByCode(keys, spare, count, grid.indexBits, grid.codeBits, counters);
+    const int indexBits = grid.indexBits;
     const uint64_t indexMask = (uint64_t(1) << indexBits) - 1;
 
-    // Cells: runs of equal codes (the arrays are sized for a cell per
-    // vertex; pages past the cells found are never touched).
-    Scratch<uint32_t> cellStart(count + 1);  // first key of each cell, and the end
-    Scratch<uint64_t> cellCode(count);
+    // Cells: runs of equal codes. The array the sort left free, room for two
+    // entries per key, holds the first key of each cell (and the end), then
+    // the cells' union-find parents, which the groups' member lists replace
+    // once the groups are known.
+    uint32_t* cellStart = reinterpret_cast<uint32_t*>(sorted == keys ? spare : keys);
     size_t cells = 0;
-    for (size_t n = 0; n < count; n++) {
-        const uint64_t code = sorted[n] >> indexBits;
-        if (n == 0 || code != cellCode[cells - 1]) {
-            cellStart[cells] = static_cast<uint32_t>(n);
-            cellCode[cells++] = code;
-        }
+    for (size_t k = 0; k < count; k++) {
+        if (k == 0 || (sorted[k] >> indexBits) != (sorted[k - 1] >> indexBits)) cellStart[cells++] = static_cast<uint32_t>(k);
     }
     cellStart[cells] = static_cast<uint32_t>(count);
+    const CellGroups groups{cellStart + cells + 1, ring};
+    for (uint32_t c = 0; c < cells; c++) groups.parent[c] = groups.ring[c] = c;
+    auto code = [&](size_t c) { return sorted[cellStart[c]] >> indexBits; };
 
-    // Join neighbouring cells, column by column: a column is a run of cells
-    // with the same x and y, in z order. Cells next to each other in a
-    // column are joined, and so are the cells of a column and of each of its
-    // four neighbour columns that come later in code order, (x, y + 1) and
-    // (x + 1, y - 1 .. y + 1), whose z differ by at most one. The columns of
-    // each neighbour offset rise with the column's own, so one cursor per
-    // offset walks the columns once.
-    Scratch<uint32_t> parent(cells);
-    const int columnShift = shift[1];
-    const uint64_t zMask = (uint64_t(1) << columnShift) - 1;
-    Scratch<uint32_t> columnStart(cells + 1);  // first cell of each column, and the end
-    Scratch<uint64_t> columnCode(cells);       // x and y of each column
-    size_t columns = 0;
-    for (size_t c = 0; c < cells; c++) {
-        parent[c] = static_cast<uint32_t>(c);
-        const uint64_t column = cellCode[c] >> columnShift;
-        if (c == 0 || column != columnCode[columns - 1]) {
-            columnStart[columns] = static_cast<uint32_t>(c);
-            columnCode[columns++] = column;
-        } else if (cellCode[c] == cellCode[c - 1] + 1) {
-            unite(parent.get(), static_cast<uint32_t>(c - 1), static_cast<uint32_t>(c));
-        }
-    }
-    columnStart[columns] = static_cast<uint32_t>(cells);
-    const int offsets[4][2] = {{0, 1}, {1, -1}, {1, 0}, {1, 1}};
-    for (const auto& offset : offsets) {
-        const uint64_t delta = (uint64_t(offset[0]) << (shift[0] - columnShift)) + static_cast<uint64_t>(int64_t(offset[1]));
-        size_t cursor = 0;
-        for (size_t k = 0; k < columns && cursor < columns; k++) {
-            const uint64_t wanted = columnCode[k] + delta;
-            while (cursor < columns && columnCode[cursor] < wanted) cursor++;
-            if (cursor == columns || columnCode[cursor] != wanted) continue;
-            // Both columns in z order: join the cells whose z differ by at most one.
-            size_t b = columnStart[cursor];
-            const size_t bEnd = columnStart[cursor + 1];
-            for (size_t a = columnStart[k]; a < columnStart[k + 1]; a++) {
-                const uint64_t z = cellCode[a] & zMask;
-                while (b < bEnd && (cellCode[b] & zMask) + 1 < z) b++;
-                for (size_t n = b; n < bEnd && (cellCode[n] & zMask) <= z + 1; n++) {
-                    unite(parent.get(), static_cast<uint32_t>(a), static_cast<uint32_t>(n));
-                }
-            }
+    // Join each cell with its neighbours that come later in code order: the
+    // next cell along z, and the cells of columns (x, y + 1) and
+    // (x + 1, y - 1 .. y + 1) whose z differ by at most one. The codes of
+    // each of these columns rise with the cell's own, so one cursor per
+    // column walks the cells once.
+    const uint64_t yStep = uint64_t(1) << grid.shift[1];
+    const uint64_t xStep = uint64_t(1) << grid.shift[0];
+    const uint64_t columnSteps[4] = {yStep, xStep - yStep, xStep, xStep + yStep};
+    size_t cursor[4] = {0, 0, 0, 0};
+    for (uint32_t a = 0; a < cells; a++) {
+        const uint64_t own = code(a);
+        if (a + 1 < cells && code(a + 1) == own + 1) groups.unite(a, a + 1);
+        for (int k = 0; k < 4; k++) {
+            const uint64_t below = own + columnSteps[k] - 1;
+            size_t& b = cursor[k];
+            while (b < cells && code(b) < below) b++;
+            for (size_t c = b; c < cells && code(c) <= below + 2; c++) groups.unite(a, static_cast<uint32_t>(c));
         }
     }
 
-    // Each group as a list of its cells in code order, from its root (its
-    // first cell): after[c] is the next cell of c's group, or c itself at the end.
-    Scratch<uint32_t> after(cells);
-    Scratch<uint32_t> last(cells);  // by root: the group's last cell so far
-    for (size_t c = 0; c < cells; c++) {
-        const uint32_t root = findRoot(parent.get(), static_cast<uint32_t>(c));
-        after[c] = static_cast<uint32_t>(c);
-        if (root != c) after[last[root]] = static_cast<uint32_t>(c);
-        last[root] = static_cast<uint32_t>(c);
-    }
-
-    // Each small group: its vertices in index order, each compared with the
-    // group's uniques so far, lowest index first.
-    uint32_t members[kSmallGroup];
-    uint32_t uniques[kSmallGroup];
-    constexpr size_t kAhead = 32;  // keys whose positions are fetched ahead
-    size_t fetched = 0;
-    for (size_t c = 0; c < cells; c++) {
-        if (parent[c] != c) continue;  // not a root
-        // The positions and results of the vertices a little ahead in cell
-        // order, wherever they lie.
-        for (const size_t ahead = std::min(count, cellStart[c] + kAhead); fetched < ahead; fetched++) {
-            __builtin_prefetch(&v[3 * (sorted[fetched] & indexMask)]);
-            __builtin_prefetch(&rep[sorted[fetched] & indexMask], 1);
-        }
+    // The members of each small group, in index order, one group after the
+    // other in the order of their first cells. A group is visited from its
+    // first cell, which every later cell of it follows in code order, and its
+    // cells are marked as they are visited; the list overwrites the parents,
+    // of no more use, without reaching cellStart.
+    constexpr uint32_t kVisited = ~uint32_t(0);
+    uint32_t* order = cellStart + cells + 1;
+    size_t listed = 0;
+    size_t groupCount = 0;
+    for (uint32_t c = 0; c < cells; c++) {
+        if (ring[c] == kVisited) continue;
+        uint32_t* members = &order[listed];
         size_t size = 0;
-        for (uint32_t cell = static_cast<uint32_t>(c);; cell = after[cell]) {
-            size += cellStart[cell + 1] - cellStart[cell];
-            if (after[cell] == cell) break;
-        }
-        if (size > kSmallGroup) {
-            for (uint32_t cell = static_cast<uint32_t>(c);; cell = after[cell]) {
-                for (size_t n = cellStart[cell]; n < cellStart[cell + 1]; n++) {
-                    rest.push_back(static_cast<uint32_t>(sorted[n] & indexMask));
+        uint32_t cell = c;
+        do {
+            for (size_t k = cellStart[cell]; k < cellStart[cell + 1]; k++) {
+                const uint32_t index = static_cast<uint32_t>(sorted[k] & indexMask);
+                if (size == kSmallGroup) {
+                    // Too large to compare pairwise: the whole group goes to the hash.
+                    rest.insert(rest.end(), members, members + size);
+                    size++;
                 }
-                if (after[cell] == cell) break;
-            }
-            continue;
-        }
-        size = 0;
-        for (uint32_t cell = static_cast<uint32_t>(c);; cell = after[cell]) {
-            for (size_t n = cellStart[cell]; n < cellStart[cell + 1]; n++) {
-                // Insertion by index: the group is small.
-                const uint32_t index = static_cast<uint32_t>(sorted[n] & indexMask);
+                if (size > kSmallGroup) {
+                    rest.push_back(index);
+                    continue;
+                }
+                // Each cell is in index order; the cells of a group are
+                // merged by insertion, being few.
                 size_t at = size++;
                 for (; at > 0 && members[at - 1] > index; at--) members[at] = members[at - 1];
                 members[at] = index;
             }
-            if (after[cell] == cell) break;
-        }
-        size_t count_uniques = 0;
-        for (size_t m = 0; m < size; m++) {
-            const float* vertex = &v[3 * static_cast<size_t>(members[m])];
+            const uint32_t next = ring[cell];
+            ring[cell] = kVisited;
+            cell = next;
+        } while (cell != c);
+        if (size > kSmallGroup) continue;
+        listed += size;
+        groupSize[groupCount++] = static_cast<uint8_t>(size);
+    }
+
+    // Each small group: every vertex compared with the group's uniques so
+    // far, lowest index first. The vertices lie anywhere in the model, so
+    // their positions and results are fetched some vertices ahead.
+    constexpr size_t kAhead = 16;
+    float uniques[kSmallGroup][3];
+    uint32_t uniqueIndex[kSmallGroup];
+    size_t first = 0;
+    for (size_t g = 0; g < groupCount; g++) {
+        const size_t end = first + groupSize[g];
+        size_t uniqueCount = 0;
+        for (size_t m = first; m < end; m++) {
+            if (m + kAhead < listed) {
+                __builtin_prefetch(&v[3 * static_cast<size_t>(order[m + kAhead])]);
+                __builtin_prefetch(&rep[order[m + kAhead]], 1);
+            }
+            const uint32_t index = order[m];
+            const float* vertex = &v[3 * static_cast<size_t>(index)];
             uint32_t found = 0;
-            for (size_t u = 0; u < count_uniques && found == 0; u++) {
-                if (within(&v[3 * static_cast<size_t>(uniques[u])], vertex, epsilon)) found = uniques[u];
+            for (size_t u = 0; u < uniqueCount && found == 0; u++) {
+                if (within(uniques[u], vertex, epsilon)) found = uniqueIndex[u];
             }
             if (found == 0) {
-                found = members[m];
-                uniques[count_uniques++] = found;
+                found = index;
+                std::memcpy(uniques[uniqueCount], vertex, sizeof uniques[0]);
+                uniqueIndex[uniqueCount++] = found;
             }
-            rep[members[m]] = found;
+            rep[index] = found;
         }
+        first = end;
     }
 }
-
 }  // namespace
 
 void glmDimensions(GlmModel* model, float* dimensions) {
@@ -673,36 +772,18 @@ void glmSpheremapTexture(GlmModel* model) {
 
 void glmWeld(GlmModel* model, float epsilon) {
     const uint32_t numvertices = model->numvertices;
-    // New index of every vertex; entry 0 keeps an unset corner at 0. Until
-    // the end it holds each vertex's representative: the vertex itself when
-    // it is unique, else the unique vertex it joins.
-    uint32_t* remap = static_cast<uint32_t*>(
-        __glmMalloc(sizeof(uint32_t) * (static_cast<size_t>(numvertices) + 1)));
-    __glmAdviseHugePages(remap, sizeof(uint32_t) * (static_cast<size_t>(numvertices) + 1));
-    remap[0] = 0;
     float* v = model->vertices;
 
     // No difference is less than zero (or a non-number): nothing merges. A
-    // vertex with a coordinate that is not finite matches nothing.
-    if (!(epsilon > 0.0f)) {
-        for (uint32_t i = 1; i <= numvertices; i++) remap[i] = i;
-    } else {
-        const CellKeys keys(epsilon);
-        // Groups are formed over cells of side 4 epsilon (twice the hash's):
-        // a cluster of near copies then lies in fewer cells, and two
-        // vertices within epsilon still lie in cells that differ by at most
-        // one on every axis.
-        const CellKeys groupKeys(2.0f * epsilon);
-        std::vector<uint32_t> rest;
-        // The keys of the lowest and highest coordinates bound every key,
-        // since a cell's key grows with the coordinate. Keys by value (far
-        // from the origin), or cell codes and vertex indices that do not fit
-        // 64 bits together, send every vertex to the hash.
-        float lowestCoordinate[3] = {0, 0, 0};
-        float highestCoordinate[3] = {0, 0, 0};
-        size_t finiteCount = 0;
+    // vertex with a coordinate that is not finite matches nothing. The
+    // bounds of the finite vertices bound their cells, since a cell grows
+    // with the coordinate.
+    const bool merging = epsilon > 0.0f;
+    float lowestCoordinate[3] = {0, 0, 0};
+    float highestCoordinate[3] = {0, 0, 0};
+    size_t finiteCount = 0;
+    if (merging) {
         for (uint32_t i = 1; i <= numvertices; i++) {
-            remap[i] = i;
             const float* vertex = &v[3 * static_cast<size_t>(i)];
             if (!finite(vertex)) continue;
             for (int axis = 0; axis < 3; axis++) {
@@ -711,46 +792,33 @@ void glmWeld(GlmModel* model, float epsilon) {
             }
             finiteCount++;
         }
-        int64_t lowest[3];
-        int bits[3] = {0, 0, 0};
-        int indexBits = 1;
-        while ((uint64_t(1) << indexBits) <= numvertices) indexBits++;
-        bool byGroups = finiteCount > 0;
-        for (int axis = 0; axis < 3 && byGroups; axis++) {
-            lowest[axis] = groupKeys.key(lowestCoordinate[axis]);
-            const int64_t highest = groupKeys.key(highestCoordinate[axis]);
-            byGroups = lowest[axis] < kValueKey && highest < kValueKey;
-            // Room for a neighbour on either side.
-            const uint64_t span = static_cast<uint64_t>(highest - lowest[axis]) + 3;
-            while (bits[axis] < 63 && (uint64_t(1) << bits[axis]) < span) bits[axis]++;
+    }
+    // Coordinates too far out for the grid send every vertex to the hash.
+    CellGrid grid{};
+    const bool byGroups =
+        finiteCount > 0 && planGrid(lowestCoordinate, highestCoordinate, numvertices, epsilon, &grid);
+
+    ScratchBlock block(ScratchBlock::bytesFor<uint32_t>(static_cast<size_t>(numvertices) + 1) +
+                       (byGroups ? groupScratchBytes(finiteCount, grid.codeBits) : 0));
+    // New index of every vertex; entry 0 keeps an unset corner at 0. Until
+    // the end it holds each vertex's representative: the vertex itself when
+    // it is unique, else the unique vertex it joins.
+    uint32_t* remap = block.take<uint32_t>(static_cast<size_t>(numvertices) + 1);
+    remap[0] = 0;
+    std::vector<uint32_t> rest;
+    if (byGroups) {
+        weldByGroups(v, numvertices, finiteCount, grid, epsilon, block, remap, rest);
+    } else {
+        for (uint32_t i = 1; i <= numvertices; i++) {
+            remap[i] = i;
+            if (merging && finite(&v[3 * static_cast<size_t>(i)])) rest.push_back(i);
         }
-        byGroups = byGroups && indexBits + bits[0] + bits[1] + bits[2] <= 64;
-        if (byGroups) {
-            const int shift[3] = {bits[1] + bits[2], bits[2], 0};
-            Scratch<uint64_t> cellKeys(finiteCount);
-            size_t count = 0;
-            for (uint32_t i = 1; i <= numvertices; i++) {
-                const float* vertex = &v[3 * static_cast<size_t>(i)];
-                if (!finite(vertex)) continue;
-                uint64_t code = 0;
-                for (int axis = 0; axis < 3; axis++) {
-                    code |= static_cast<uint64_t>(groupKeys.key(vertex[axis]) - lowest[axis] + 1) << shift[axis];
-                }
-                cellKeys[count++] = code << indexBits | i;
-            }
-            weldByGroups(v, cellKeys.get(), count, indexBits, shift, epsilon, remap, rest);
-        } else {
-            for (uint32_t i = 1; i <= numvertices; i++) {
-                if (finite(&v[3 * static_cast<size_t>(i)])) rest.push_back(i);
-            }
-        }
-        if (!rest.empty()) {
-            std::sort(rest.begin(), rest.end());
-            uint32_t* next_in_cell = static_cast<uint32_t*>(
-                __glmMalloc(sizeof(uint32_t) * (static_cast<size_t>(numvertices) + 1)));
-            weldInOrder(v, rest.data(), rest.size(), keys, epsilon, remap, next_in_cell);
-            std::free(next_in_cell);
-        }
+    }
+    if (!rest.empty()) {
+        std::sort(rest.begin(), rest.end());
+        ScratchBlock lists(ScratchBlock::bytesFor<uint32_t>(static_cast<size_t>(numvertices) + 1));
+        weldInOrder(v, rest.data(), rest.size(), CellKeys(epsilon), epsilon, remap,
+                    lists.take<uint32_t>(static_cast<size_t>(numvertices) + 1));
     }
 
     // Unique vertex k is written over position k of the same array: k never
@@ -774,8 +842,7 @@ void glmWeld(GlmModel* model, float epsilon) {
             T(i).vindices[j] = remap[T(i).vindices[j]];
         }
     }
-    std::free(remap);
-
+    // The count first: should the array fail to shrink, the model stays whole.
     model->numvertices = count;
     model->vertices = static_cast<float*>(
         __glmRealloc(model->vertices, sizeof(float) * 3 * (static_cast<size_t>(count) + 1)));
