@@ -420,7 +420,7 @@ bool planGrid(const float* lowestCoordinate, const float* highestCoordinate, uin
     grid->shift[0] = bits[1] + bits[2];
     grid->shift[1] = bits[2];
     grid->shift[2] = 0;
-    return grid->indexBits + grid->codeBits <= 64;
+    return grid->indexBits + grid->codeBits <= 63;
 }
 
 // Radix digits of at most this many bits: the counters of a digit and the
@@ -517,14 +517,13 @@ void weldByGroups(const float* v, uint32_t numvertices, size_t count, const Cell
     uint8_t* groupSize = block.take<uint8_t>(count);
     uint32_t* counters = block.take<uint32_t>(sortCounterCount(grid.codeBits));
 
+    // Past the last key, one whose code is beyond every cell and its
+    // neighbours (the codes leave the top bit free) ends each walk over cells.
+    keys[count] = spare[count] = ~uint64_t(0);
     size_t n = 0;
     for (uint32_t i = 1; i <= numvertices; i++) {
         const float* vertex = &v[3 * static_cast<size_t>(i)];
-        if (finite(vertex)) {
-            keys[n++] = grid.key(vertex, i);
-        } else {
-            rep[i] = i;
-        }
+        if (finite(vertex)) keys[n++] = grid.key(vertex, i);
     }
     assert(n == count);
     // Keys come in index order and the sort is stable: each cell's vertices
@@ -532,46 +531,64 @@ void weldByGroups(const float* v, uint32_t numvertices, size_t count, const Cell
     const uint64_t* sorted = sortByCode(keys, spare, count, grid.indexBits, grid.codeBits, counters);
     const int indexBits = grid.indexBits;
     const uint64_t indexMask = (uint64_t(1) << indexBits) - 1;
+    // The array the sort left free holds a cell per key: first the code of
+    // each cell, then, once the cells are joined, the first key of each cell
+    // followed by the groups' member lists.
+    uint64_t* cellCode = sorted == keys ? spare : keys;
+    uint32_t* cellStart = reinterpret_cast<uint32_t*>(cellCode);
 
-    // Cells: runs of equal codes. The array the sort left free, room for two
-    // entries per key, holds the first key of each cell (and the end), then
-    // the cells' union-find parents, which the groups' member lists replace
-    // once the groups are known.
-    uint32_t* cellStart = reinterpret_cast<uint32_t*>(sorted == keys ? spare : keys);
+    // Cells: runs of equal codes. Each pass below writes at every key and
+    // keeps what it wrote at the first key of a cell: a cell holds one key or
+    // two as often as more, which no branch predicts.
     size_t cells = 0;
+    uint64_t previous = ~uint64_t(0);  // no code: codes have at most 63 bits
     for (size_t k = 0; k < count; k++) {
-        if (k == 0 || (sorted[k] >> indexBits) != (sorted[k - 1] >> indexBits)) cellStart[cells++] = static_cast<uint32_t>(k);
+        const uint64_t code = sorted[k] >> indexBits;
+        cellCode[cells] = code;
+        cells += code != previous;
+        previous = code;
     }
-    cellStart[cells] = static_cast<uint32_t>(count);
-    const CellGroups groups{cellStart + cells + 1, ring};
-    for (uint32_t c = 0; c < cells; c++) groups.parent[c] = groups.ring[c] = c;
-    auto code = [&](size_t c) { return sorted[cellStart[c]] >> indexBits; };
+    cellCode[cells] = sorted[count] >> indexBits;
 
     // Join each cell with its neighbours that come later in code order: the
     // next cell along z, and the cells of columns (x, y + 1) and
     // (x + 1, y - 1 .. y + 1) whose z differ by at most one. The codes of
     // each of these columns rise with the cell's own, so one cursor per
-    // column walks the cells once.
+    // column walks the cells once. The parents take the representatives'
+    // array until the groups are welded.
+    const CellGroups groups{rep, ring};
+    for (uint32_t c = 0; c < cells; c++) groups.parent[c] = groups.ring[c] = c;
     const uint64_t yStep = uint64_t(1) << grid.shift[1];
     const uint64_t xStep = uint64_t(1) << grid.shift[0];
     const uint64_t columnSteps[4] = {yStep, xStep - yStep, xStep, xStep + yStep};
     size_t cursor[4] = {0, 0, 0, 0};
     for (uint32_t a = 0; a < cells; a++) {
-        const uint64_t own = code(a);
-        if (a + 1 < cells && code(a + 1) == own + 1) groups.unite(a, a + 1);
+        const uint64_t own = cellCode[a];
+        if (cellCode[a + 1] == own + 1) groups.unite(a, a + 1);
         for (int k = 0; k < 4; k++) {
             const uint64_t below = own + columnSteps[k] - 1;
             size_t& b = cursor[k];
-            while (b < cells && code(b) < below) b++;
-            for (size_t c = b; c < cells && code(c) <= below + 2; c++) groups.unite(a, static_cast<uint32_t>(c));
+            // A cursor mostly stays or moves one cell: that step costs no branch.
+            b += cellCode[b] < below;
+            while (cellCode[b] < below) b++;
+            for (size_t c = b; cellCode[c] <= below + 2; c++) groups.unite(a, static_cast<uint32_t>(c));
         }
     }
+
+    cells = 0;
+    previous = ~uint64_t(0);
+    for (size_t k = 0; k < count; k++) {
+        const uint64_t code = sorted[k] >> indexBits;
+        cellStart[cells] = static_cast<uint32_t>(k);
+        cells += code != previous;
+        previous = code;
+    }
+    cellStart[cells] = static_cast<uint32_t>(count);
 
     // The members of each small group, in index order, one group after the
     // other in the order of their first cells. A group is visited from its
     // first cell, which every later cell of it follows in code order, and its
-    // cells are marked as they are visited; the list overwrites the parents,
-    // of no more use, without reaching cellStart.
+    // cells are marked as they are visited.
     constexpr uint32_t kVisited = ~uint32_t(0);
     uint32_t* order = cellStart + cells + 1;
     size_t listed = 0;
@@ -582,28 +599,36 @@ void weldByGroups(const float* v, uint32_t numvertices, size_t count, const Cell
         size_t size = 0;
         uint32_t cell = c;
         do {
-            for (size_t k = cellStart[cell]; k < cellStart[cell + 1]; k++) {
-                const uint32_t index = static_cast<uint32_t>(sorted[k] & indexMask);
-                if (size == kSmallGroup) {
-                    // Too large to compare pairwise: the whole group goes to the hash.
-                    rest.insert(rest.end(), members, members + size);
-                    size++;
-                }
-                if (size > kSmallGroup) {
-                    rest.push_back(index);
-                    continue;
-                }
-                // Each cell is in index order; the cells of a group are
-                // merged by insertion, being few.
-                size_t at = size++;
-                for (; at > 0 && members[at - 1] > index; at--) members[at] = members[at - 1];
-                members[at] = index;
-            }
+            for (size_t k = cellStart[cell]; k < cellStart[cell + 1]; k++)
+                members[size++] = static_cast<uint32_t>(sorted[k] & indexMask);
             const uint32_t next = ring[cell];
             ring[cell] = kVisited;
             cell = next;
         } while (cell != c);
-        if (size > kSmallGroup) continue;
+        if (size > kSmallGroup) {
+            // Too large to compare pairwise: the group goes to the hash.
+            rest.insert(rest.end(), members, members + size);
+            continue;
+        }
+        // Each cell is in index order, but its group's cells are not.
+        if (size <= 8) {
+            // Each member goes to its rank: a fixed count of comparisons
+            // and no branch on the indices.
+            uint32_t eight[8];
+            for (size_t m = 0; m < 8; m++) eight[m] = m < size ? members[m] : ~uint32_t(0);
+            for (size_t m = 0; m < size; m++) {
+                size_t rank = 0;
+                for (size_t other = 0; other < 8; other++) rank += eight[other] < eight[m];
+                members[rank] = eight[m];
+            }
+        } else {
+            for (size_t m = 1; m < size; m++) {
+                const uint32_t index = members[m];
+                size_t at = m;
+                for (; at > 0 && members[at - 1] > index; at--) members[at] = members[at - 1];
+                members[at] = index;
+            }
+        }
         listed += size;
         groupSize[groupCount++] = static_cast<uint8_t>(size);
     }
@@ -637,6 +662,11 @@ void weldByGroups(const float* v, uint32_t numvertices, size_t count, const Cell
             rep[index] = found;
         }
         first = end;
+    }
+    if (count < numvertices) {
+        for (uint32_t i = 1; i <= numvertices; i++) {
+            if (!finite(&v[3 * static_cast<size_t>(i)])) rep[i] = i;
+        }
     }
 }
 }  // namespace
