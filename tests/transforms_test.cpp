@@ -2,6 +2,7 @@
 // scaling, reversing the winding, generated texture coordinates and welding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cmath>
@@ -429,7 +430,10 @@ INSTANTIATE_TEST_SUITE_P(
                   std::numeric_limits<float>::denorm_min(), {1, 2, 1}},
         MergeCase{"SignedZerosJoin", {{0, 0, 0}, {-0.0f, -0.0f, -0.0f}, {0, 1, 0}}, 1e-30f, {1, 1, 2}},
         MergeCase{"NegativeCoordinatesAcrossCellBoundaries",
-                  {{-0.1f, -0.1f, -0.1f}, {0.05f, 0.05f, 0.05f}, {-0.35f, 0, 0}}, 0.2f, {1, 1, 2}}),
+                  {{-0.1f, -0.1f, -0.1f}, {0.05f, 0.05f, 0.05f}, {-0.35f, 0, 0}}, 0.2f, {1, 1, 2}},
+        MergeCase{"NonFiniteVerticesAmongCopies",
+                  {{1, 1, 1}, {kNaN, 1, 1}, {1, 1, 1.05f}, {kInf, 0, 0}, {1.05f, 1, 1}, {2, 2, 2}}, 0.1f,
+                  {1, 2, 1, 3, 1, 4}}),
     [](const testing::TestParamInfo<MergeCase>& info) { return std::string(info.param.name); });
 
 // Two vertices within epsilon on either side of a corner, edge or face of
@@ -452,6 +456,71 @@ TEST(Weld, JoinsAcrossCellBoundariesInEveryDirection) {
             }
         }
     }
+}
+
+// Welds the vertices, as triangles of consecutive triples, and compares the
+// result with the plain definition.
+void expectPlainDefinition(const std::vector<Vertex>& vertices, float epsilon) {
+    std::vector<Corners> triangles;
+    for (uint32_t i = 1; i + 2 <= vertices.size(); i += 3) triangles.push_back({i, i + 1, i + 2});
+    Model model = makeModel(vertices, triangles);
+    glmWeld(model.get(), epsilon);
+    const Welded expected = referenceWeld(vertices, epsilon);
+    ASSERT_EQ(model->numvertices, expected.unique.size());
+    EXPECT_TRUE(sameBits(allVertices(model.get()), expected.unique));
+    for (uint32_t t = 0; t < triangles.size(); t++) {
+        const Corners old = triangles[t];
+        EXPECT_EQ(vertexIndices(model.get(), t),
+                  (Corners{expected.remap[old[0]], expected.remap[old[1]], expected.remap[old[2]]}));
+    }
+}
+
+// A group of neighbouring cells is welded pairwise up to 32 vertices and
+// through the hash beyond; around that size, with its vertices spread over
+// several cells and shuffled over the array, and beside a small group, both
+// give the definition's result.
+TEST(Weld, GroupsAroundThePairwiseLimitAgreeWithThePlainDefinition) {
+    for (int size = 30; size <= 35; size++) {
+        SCOPED_TRACE(testing::Message() << "group of " << size);
+        std::mt19937 random(static_cast<uint32_t>(size));
+        std::uniform_int_distribution<int> step(-2, 2);
+        std::vector<Vertex> vertices;
+        // 0.125 apart along x, offsets in sixteenths: a chain over six cells
+        // of side 1, with differences of exactly epsilon among them.
+        for (int k = 0; k < size; k++) {
+            vertices.push_back({0.125f * static_cast<float>(k) + 0.0625f * static_cast<float>(step(random)),
+                                0.0625f * static_cast<float>(step(random)), 0.0625f * static_cast<float>(step(random))});
+        }
+        for (int k = 0; k < 4; k++) vertices.push_back({40, 40, 40 + 0.0625f * static_cast<float>(k % 2)});
+        std::shuffle(vertices.begin(), vertices.end(), random);
+        expectPlainDefinition(vertices, 0.25f);
+    }
+}
+
+// The weld goes by cells while a cell code and a vertex index fit 63 bits
+// together, and through the hash beyond: at and around that width, copies
+// at both ends of the range and in the middle join as defined.
+TEST(Weld, CellKeysAtTheirWidestAgreeWithThePlainDefinition) {
+    // Epsilon 0.25 makes cells of side 1; y and z span 2^20 - 1 cells, 20
+    // bits each, and nine vertices take 4 bits of index: x's bits decide.
+    const float far = 1048572.0f;  // 2^20 - 4
+    for (int xBits = 17; xBits <= 21; xBits++) {
+        SCOPED_TRACE(testing::Message() << "key of " << xBits + 44 << " bits");
+        const float x = std::ldexp(1.0f, xBits) - 4.0f;
+        const float half = std::ldexp(1.0f, xBits - 1);
+        expectPlainDefinition({{0, 0, 0}, {0.125f, 0, 0}, {x, far, far}, {x - 0.25f, far, far}, {x, far, far},
+                               {half, 524288.0f, 524288.0f}, {half + 0.125f, 524288.0f, 524288.0f},
+                               {half - 1.0f, 524288.0f, 524287.875f}, {0, 0.0625f, 0}},
+                              0.25f);
+    }
+}
+
+// Corner index 0 means "no vertex"; welding keeps it.
+TEST(Weld, UnsetCornerStaysAtZero) {
+    Model model = makeModel({{0, 0, 0}, {0, 0, 0}, {1, 1, 1}}, {{0, 2, 3}});
+    glmWeld(model.get(), 0.5f);
+    EXPECT_EQ(model->numvertices, 2u);
+    EXPECT_EQ(vertexIndices(model.get(), 0), (Corners{0, 1, 2}));
 }
 
 TEST(Weld, ModelWithoutVerticesStaysEmpty) {

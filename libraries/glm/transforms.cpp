@@ -555,8 +555,8 @@ void weldByGroups(const float* v, uint32_t numvertices, size_t count, const Cell
     // (x + 1, y - 1 .. y + 1) whose z differ by at most one. The codes of
     // each of these columns rise with the cell's own, so one cursor per
     // column walks the cells once. The parents take the representatives'
-    // array until the groups are welded.
-    const CellGroups groups{rep, ring};
+    // array (past entry 0, which must stay 0) until the groups are welded.
+    const CellGroups groups{rep + 1, ring};
     for (uint32_t c = 0; c < cells; c++) groups.parent[c] = groups.ring[c] = c;
     const uint64_t yStep = uint64_t(1) << grid.shift[1];
     const uint64_t xStep = uint64_t(1) << grid.shift[0];
