@@ -380,9 +380,9 @@ struct CellGrid {
     int indexBits;      // bits of a key below the code
 
     // The cell of coordinate c along an axis: floor(c * perSide). The product
-    // is monotone in c and, with |c * perSide| below 2^50, off by at most an
-    // eighth, so coordinates less than epsilon apart (a quarter of a cell)
-    // still land at most one cell apart.
+    // is monotone in c and, with |c * perSide| below 2^50, off by less than a
+    // quarter of a cell, so coordinates less than epsilon (a quarter of a
+    // cell) apart still land at most one cell apart.
     int64_t cell(float c) const {
         const double q = static_cast<double>(c) * perSide;
         const int64_t t = static_cast<int64_t>(q);
@@ -398,8 +398,9 @@ struct CellGrid {
 };
 
 // Plans the grid for the finite vertices whose bounds are given; false when
-// some coordinate lies so far out, in cells, that products lose the cell or
-// codes and indices do not fit 64 bits together.
+// some coordinate lies so far out, in cells, that products lose the cell, or
+// when codes and indices do not fit 63 bits together (the top bit of a key
+// stays free for the end marker of weldByGroups).
 bool planGrid(const float* lowestCoordinate, const float* highestCoordinate, uint32_t numvertices, float epsilon,
               CellGrid* grid) {
     grid->perSide = 1.0 / (4.0 * static_cast<double>(epsilon));
@@ -531,15 +532,16 @@ void weldByGroups(const float* v, uint32_t numvertices, size_t count, const Cell
     const uint64_t* sorted = sortByCode(keys, spare, count, grid.indexBits, grid.codeBits, counters);
     const int indexBits = grid.indexBits;
     const uint64_t indexMask = (uint64_t(1) << indexBits) - 1;
-    // The array the sort left free holds a cell per key: first the code of
-    // each cell, then, once the cells are joined, the first key of each cell
-    // followed by the groups' member lists.
+    // The array the sort left free, room for two 32-bit entries per key,
+    // holds first the code of each cell, then, once the cells are joined,
+    // the first key of each cell followed by the groups' member lists.
     uint64_t* cellCode = sorted == keys ? spare : keys;
     uint32_t* cellStart = reinterpret_cast<uint32_t*>(cellCode);
 
-    // Cells: runs of equal codes. Each pass below writes at every key and
-    // keeps what it wrote at the first key of a cell: a cell holds one key or
-    // two as often as more, which no branch predicts.
+    // Cells: runs of equal codes. This pass, and the one that finds their
+    // first keys, write at every key and keep what they wrote at the first
+    // key of a cell: a cell holds one key or two as often as more, which no
+    // branch predicts.
     size_t cells = 0;
     uint64_t previous = ~uint64_t(0);  // no code: codes have at most 63 bits
     for (size_t k = 0; k < count; k++) {
@@ -809,16 +811,17 @@ void glmWeld(GlmModel* model, float epsilon) {
     // bounds of the finite vertices bound their cells, since a cell grows
     // with the coordinate.
     const bool merging = epsilon > 0.0f;
-    float lowestCoordinate[3] = {0, 0, 0};
-    float highestCoordinate[3] = {0, 0, 0};
+    const float infinity = std::numeric_limits<float>::infinity();
+    float lowestCoordinate[3] = {infinity, infinity, infinity};
+    float highestCoordinate[3] = {-infinity, -infinity, -infinity};
     size_t finiteCount = 0;
     if (merging) {
         for (uint32_t i = 1; i <= numvertices; i++) {
             const float* vertex = &v[3 * static_cast<size_t>(i)];
             if (!finite(vertex)) continue;
             for (int axis = 0; axis < 3; axis++) {
-                if (finiteCount == 0 || vertex[axis] < lowestCoordinate[axis]) lowestCoordinate[axis] = vertex[axis];
-                if (finiteCount == 0 || vertex[axis] > highestCoordinate[axis]) highestCoordinate[axis] = vertex[axis];
+                lowestCoordinate[axis] = std::min(lowestCoordinate[axis], vertex[axis]);
+                highestCoordinate[axis] = std::max(highestCoordinate[axis], vertex[axis]);
             }
             finiteCount++;
         }
