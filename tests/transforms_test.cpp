@@ -501,8 +501,9 @@ TEST(Weld, GroupsAroundThePairwiseLimitAgreeWithThePlainDefinition) {
 // together, and through the hash beyond: at and around that width, copies
 // at both ends of the range and in the middle join as defined.
 TEST(Weld, CellKeysAtTheirWidestAgreeWithThePlainDefinition) {
-    // Epsilon 0.25 makes cells of side 1; y and z span 2^20 - 1 cells, 20
-    // bits each, and nine vertices take 4 bits of index: x's bits decide.
+    // Epsilon 0.25 makes cells of side 1. Cells 0 .. 2^20 - 4 on y and z,
+    // with room for a neighbour on either side, take 20 bits each, nine
+    // vertices take 4 bits of index, and x's cells decide the rest.
     const float far = 1048572.0f;  // 2^20 - 4
     for (int xBits = 17; xBits <= 21; xBits++) {
         SCOPED_TRACE(testing::Message() << "key of " << xBits + 44 << " bits");
