@@ -27,6 +27,22 @@ int pinLibrary(dl_phdr_info* info, size_t, void*) {
     return 0;
 }
 
+// The window, and the process that made it (forked children share its X
+// connection, and must not close the window of their parent).
+int window = 0;
+pid_t windowOwner = 0;
+
+// The GL driver's rendering threads live as long as its connection to the
+// display. Closing it before the process ends (glutExit: the window, the
+// context, the display) joins them, so that no driver thread is running when
+// the leak checker stops the process's threads at exit; it was seen to crash
+// on one, rarely, under load.
+void closeDisplayAtExit() {
+    if (window == 0 || getpid() != windowOwner) return;
+    window = 0;
+    glutExit();
+}
+
 }  // namespace
 
 void ensureGlContext(int width, int height) {
@@ -51,7 +67,9 @@ void ensureGlContext(int width, int height) {
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_ALPHA | GLUT_DEPTH | GLUT_ACCUM);
     glutInitWindowSize(width, height);
     glutInitWindowPosition(0, 0);
-    glutCreateWindow("test");
+    window = glutCreateWindow("test");
+    windowOwner = getpid();
+    std::atexit(closeDisplayAtExit);
     dl_iterate_phdr(pinLibrary, nullptr);
     created = true;
 }
