@@ -81,8 +81,7 @@ TEST(DemoEndToEnd, AnswersKeysSentToItsWindow) {
     testing_support::WindowPixels pixels(server.display());
     ASSERT_TRUE(pixels.ready()) << "libX11 could not open the display";
     // The path view of the fixture shows the lit floor; wait for it to settle.
-    const uint64_t onPath =
-        pixels.waitFor(window, [&](uint64_t d) { return d != 0 && d == pixels.digest(window); });
+    const uint64_t onPath = pixels.settled(window);
     ASSERT_NE(onPath, 0u) << "the window never showed a lit frame";
 
     // Space leaves the path: the view jumps to the free camera, which looks at

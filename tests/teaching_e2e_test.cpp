@@ -36,9 +36,7 @@ public:
         const size_t from = demo_->out.size();
         return window_.send("key", key) && demo_->waitForOutput(printed, from, 20);
     }
-    uint64_t settled() {
-        return pixels_.waitFor(window_, [&](uint64_t d) { return d != 0 && d == pixels_.digest(window_); });
-    }
+    uint64_t settled() { return pixels_.settled(window_); }
     uint64_t waitFor(uint64_t wanted) {
         return pixels_.waitFor(window_, [&](uint64_t d) { return d == wanted; });
     }

@@ -129,4 +129,16 @@ uint64_t WindowPixels::digest(const XWindow& window) {
     return lit ? hash : 0;
 }
 
+uint64_t WindowPixels::settled(const XWindow& window) {
+    uint64_t last = 0;
+    int same = 0;
+    for (int attempt = 0; attempt < 30 && same < 2; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        const uint64_t now = digest(window);
+        same = now != 0 && now == last ? same + 1 : 0;
+        last = now;
+    }
+    return same == 2 ? last : 0;
+}
+
 }  // namespace testing_support

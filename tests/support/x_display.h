@@ -68,6 +68,12 @@ public:
     // its first frame, for instance).
     uint64_t digest(const XWindow& window);
 
+    // The window's digest once the picture has stopped changing (the same on
+    // three grabs spread over more than a second, longer than a frame takes
+    // on a loaded machine), or 0 if it never does. Two grabs in a row can fall
+    // within one frame and see the frame drawn before a key took effect.
+    uint64_t settled(const XWindow& window);
+
     // Polls until the window's digest satisfies `wanted`, for up to ten
     // seconds, and returns the last digest.
     template <class Predicate>
