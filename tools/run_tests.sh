@@ -33,7 +33,13 @@ cmake --build build-sanitize -j "$jobs"
 # The GL driver keeps allocations for the life of the process; those are not ours.
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-bash tools/with_display.sh ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+# The leak checker's record of the GL driver's dynamic thread-local blocks is
+# sometimes garbage by the time a GL test program exits, and the checker then
+# crashes reading it (about 1 run in 13 under load, none in 60 without the
+# record). Those blocks belong to the driver, whose leaks are set aside anyway;
+# the program's own thread-local storage is still scanned.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_tls_get_addr=0" \
+    bash tools/with_display.sh ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
 echo "== fuzz targets"
 bash tools/run_fuzz.sh

@@ -34,9 +34,8 @@ pid_t windowOwner = 0;
 
 // The GL driver's rendering threads live as long as its connection to the
 // display. Closing it before the process ends (glutExit: the window, the
-// context, the display) joins them, so that no driver thread is running when
-// the leak checker stops the process's threads at exit; it was seen to crash
-// on one, rarely, under load.
+// context, the display) joins them, so that the leak check at exit sees one
+// thread, and no driver thread changes memory while it scans.
 void closeDisplayAtExit() {
     if (window == 0 || getpid() != windowOwner) return;
     window = 0;
