@@ -290,24 +290,35 @@ unsigned checkPnm(const unsigned char* d, size_t size, int maxSide, const Verdic
         if (size - pos < bytes) return v.refuse("file shorter than the pixels its header announces");
         return IL_PNM;
     }
-    // ASCII forms: every sample a number up to the maximum, all of them there.
+    // ASCII forms. DevIL reads them a line at a time and stores every number
+    // of a line before it compares the count with the image's size, and on a
+    // line of nothing but blanks it looks for the next number past the line's
+    // end. So, line by line: at most kPnmLineLimit characters, empty or
+    // holding at least one number, every number up to the maximum, and the
+    // line that completes the pixels holding no number beyond them.
     const size_t wantedSamples = w * h * channels;
     size_t samples = 0;
-    size_t lineStart = pos;
-    while (samples < wantedSamples) {
-        while (pos < size && (d[pos] == ' ' || d[pos] == '\n')) {
-            if (d[pos] == '\n') lineStart = pos + 1;
-            ++pos;
+    while (samples < wantedSamples && pos < size) {
+        const void* found = std::memchr(d + pos, '\n', size - pos);
+        const size_t end = found != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(found) - d) : size;
+        if (end - pos > kPnmLineLimit) return v.refuse("PNM pixel line too long");
+        bool number = end == pos;
+        while (pos < end) {
+            if (d[pos] == ' ') {
+                ++pos;
+                continue;
+            }
+            int64_t value = 0;
+            const size_t first = pos;
+            for (; pos < end && d[pos] >= '0' && d[pos] <= '9' && pos - first < 6; ++pos)
+                value = value * 10 + (d[pos] - '0');
+            if (pos == first || value > values[2] || (pos < end && d[pos] != ' '))
+                return v.refuse("PNM sample that is not a number up to the maximum");
+            if (++samples > wantedSamples) return v.refuse("PNM pixel line beyond the pixels its header announces");
+            number = true;
         }
-        if (pos >= size) break;
-        int64_t value = 0;
-        const size_t first = pos;
-        for (; pos < size && d[pos] >= '0' && d[pos] <= '9' && pos - first < 6; ++pos)
-            value = value * 10 + (d[pos] - '0');
-        if (pos == first || value > values[2] || (pos < size && d[pos] != ' ' && d[pos] != '\n'))
-            return v.refuse("PNM sample that is not a number up to the maximum");
-        if (pos - lineStart > kPnmLineLimit) return v.refuse("PNM pixel line too long");
-        ++samples;
+        if (!number) return v.refuse("PNM pixel line of blanks alone");
+        pos = end + 1;
     }
     if (samples < wantedSamples) return v.refuse("file shorter than the pixels its header announces");
     return IL_PNM;

@@ -54,6 +54,11 @@ inline const std::vector<HostileImage>& hostileImages() {
         {"ppm_fewer_pixels.ppm", "PNM", "file shorter than the pixels its header announces"},
         {"pgm_fewer_pixels.pgm", "PNM", "file shorter than the pixels its header announces"},
         {"pbm_ascii_fewer_pixels.pbm", "PNM", "file shorter than the pixels its header announces"},
+        // ASCII pixel lines that DevIL reads past its buffers: it stores every
+        // number of a line before comparing the count with the image's size,
+        // and looks past the end of a line of blanks for the next number.
+        {"ppm_ascii_numbers_past_pixels.ppm", "PNM", "PNM pixel line beyond the pixels its header announces"},
+        {"ppm_ascii_blank_line.ppm", "PNM", "PNM pixel line of blanks alone"},
         {"bmp_fewer_pixels.bmp", "BMP", "file shorter than the pixels its header announces"},
         {"tga_fewer_pixels.tga", "TGA", "file shorter than the pixels its header announces"},
         {"png_no_end_chunk.png", "PNG", "PNG cut short before its end chunk"},
