@@ -99,16 +99,16 @@ public:
         model_->textures[k] = GlmTexture{strdup(name), id, width, height};
         return k;
     }
-    uint32_t material(const MaterialSpec& spec) {
+    uint32_t material(const MaterialSpec& wanted) {
         const uint32_t k = model_->nummaterials++;
         grow(&model_->materials, model_->nummaterials);
         GlmMaterial& material = model_->materials[k];
-        material.name = strdup(spec.name.c_str());
-        std::memcpy(material.diffuse, spec.diffuse.data(), sizeof material.diffuse);
-        std::memcpy(material.ambient, spec.ambient.data(), sizeof material.ambient);
-        std::memcpy(material.specular, spec.specular.data(), sizeof material.specular);
-        material.shininess = spec.shininess;
-        material.map_diffuse = spec.map;
+        material.name = strdup(wanted.name.c_str());
+        std::memcpy(material.diffuse, wanted.diffuse.data(), sizeof material.diffuse);
+        std::memcpy(material.ambient, wanted.ambient.data(), sizeof material.ambient);
+        std::memcpy(material.specular, wanted.specular.data(), sizeof material.specular);
+        material.shininess = wanted.shininess;
+        material.map_diffuse = wanted.map;
         return k;
     }
     // Vertex, normal and texture-coordinate indices are 1-based.
