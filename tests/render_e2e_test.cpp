@@ -22,6 +22,7 @@
 #include "render/passes.h"
 #include "render/scene.h"
 #include "render/shadow_map.h"
+#include "support/box_scene.h"
 #include "support/engine_record.h"
 #include "support/programs.h"
 #include "support/test_support.h"
@@ -29,25 +30,6 @@
 using testing_support::TempDir;
 
 namespace {
-
-// Model units; the scene set-up scales by 5, so the floor spans -20..20 and
-// the box x 0..6, y 0..6, z -5..5 in world units.
-const char kSceneObj[] =
-    "mtllib INDOOR_STORAGE.mtl\n"
-    "v -4 0 -4\nv 4 0 -4\nv 4 0 4\nv -4 0 4\n"
-    "v 0 0 -1\nv 1.2 0 -1\nv 1.2 0 1\nv 0 0 1\n"
-    "v 0 1.2 -1\nv 1.2 1.2 -1\nv 1.2 1.2 1\nv 0 1.2 1\n"
-    "vn 0 1 0\nvn 0 -1 0\nvn 1 0 0\nvn -1 0 0\nvn 0 0 1\nvn 0 0 -1\n"
-    "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
-    "g floor\nusemtl grey\n"
-    "f 4/1/1 3/2/1 2/3/1 1/4/1\n"
-    "g box\nusemtl grey\n"
-    "f 12/1/1 11/2/1 10/3/1 9/4/1\n"
-    "f 5/1/2 6/2/2 7/3/2 8/4/2\n"
-    "f 6/1/3 10/2/3 11/3/3 7/4/3\n"
-    "f 5/1/4 8/2/4 12/3/4 9/4/4\n"
-    "f 8/1/5 7/2/5 11/3/5 12/4/5\n"
-    "f 5/1/6 9/2/6 10/3/6 6/4/6\n";
 
 // The white texture changes no colour; it is there so that the scene list binds
 // a model texture, which must land on unit 0 in the lit passes and never
@@ -81,7 +63,7 @@ const char kCameraPath[] =
     "5 70 0\n0 -1 0\n0 0 -1\n";
 
 void writeScene(const TempDir& dir) {
-    dir.write("INDOOR_STORAGE.obj", kSceneObj);
+    dir.write("INDOOR_STORAGE.obj", testing_support::kBoxSceneObj);
     dir.write("INDOOR_STORAGE.mtl", kSceneMtl);
     dir.write("white.ppm", whitePpm());
     dir.write("shadow_caster.txt", kCasterPath);
@@ -270,7 +252,7 @@ std::string whiteTga(unsigned char alpha) {
 
 // The fixture scene with the box in a material of its own, textured with `tga`.
 GlmModel* loadSceneWithBoxTexture(const TempDir& dir, const std::string& tga) {
-    std::string obj = kSceneObj;
+    std::string obj = testing_support::kBoxSceneObj;
     obj.replace(obj.find("g box\nusemtl grey"), std::strlen("g box\nusemtl grey"), "g box\nusemtl box");
     dir.write("scene.obj", obj);
     dir.write("INDOOR_STORAGE.mtl", std::string(kSceneMtl) +

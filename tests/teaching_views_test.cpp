@@ -26,32 +26,14 @@
 #include "render/scene.h"
 #include "render/shadow_map.h"
 #include "render/shadow_settings.h"
+#include "support/box_scene.h"
 #include "support/test_support.h"
 
 using testing_support::TempDir;
 
 namespace {
 
-// Model units; the scene set-up scales by 5, so the floor spans -20..20 and
-// the box x 0..6, y 0..6, z -5..5 in world units. No textures (the one
-// texture coordinate keeps the scene list's texture mode quiet): every pixel's
-// colour comes from the lights alone.
-const char kSceneObj[] =
-    "mtllib INDOOR_STORAGE.mtl\n"
-    "v -4 0 -4\nv 4 0 -4\nv 4 0 4\nv -4 0 4\n"
-    "v 0 0 -1\nv 1.2 0 -1\nv 1.2 0 1\nv 0 0 1\n"
-    "v 0 1.2 -1\nv 1.2 1.2 -1\nv 1.2 1.2 1\nv 0 1.2 1\n"
-    "vn 0 1 0\nvn 0 -1 0\nvn 1 0 0\nvn -1 0 0\nvn 0 0 1\nvn 0 0 -1\nvt 0 0\n"
-    "g floor\nusemtl grey\n"
-    "f 4/1/1 3/1/1 2/1/1 1/1/1\n"
-    "g box\nusemtl grey\n"
-    "f 12/1/1 11/1/1 10/1/1 9/1/1\n"
-    "f 5/1/2 6/1/2 7/1/2 8/1/2\n"
-    "f 6/1/3 10/1/3 11/1/3 7/1/3\n"
-    "f 5/1/4 8/1/4 12/1/4 9/1/4\n"
-    "f 8/1/5 7/1/5 11/1/5 12/1/5\n"
-    "f 5/1/6 9/1/6 10/1/6 6/1/6\n";
-
+// No texture: every pixel's colour comes from the lights alone.
 const char kSceneMtl[] = "newmtl grey\nKa 0 0 0\nKd 0.6 0.6 0.6\nKs 0 0 0\nNs 10\nillum 2\n";
 
 // The caster up and left of the box, looking down at 45 degrees: the box's
@@ -90,7 +72,7 @@ protected:
     static void SetUpTestSuite() {
         testing_support::ensureGlContext(kWindowSize, kWindowSize);
         dir_ = new TempDir();
-        dir_->write("INDOOR_STORAGE.obj", kSceneObj);
+        dir_->write("INDOOR_STORAGE.obj", testing_support::kBoxSceneObj);
         dir_->write("INDOOR_STORAGE.mtl", kSceneMtl);
         dir_->write("shadow_caster.txt", kCasterPath);
         dir_->write("shadow_light.txt", kSecondLightPath);
