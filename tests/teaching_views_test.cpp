@@ -27,6 +27,7 @@
 #include "render/shadow_map.h"
 #include "render/shadow_settings.h"
 #include "support/box_scene.h"
+#include "support/engine_record.h"
 #include "support/test_support.h"
 
 using testing_support::TempDir;
@@ -69,15 +70,20 @@ using Pixels = std::vector<unsigned char>;
 
 class TeachingViews : public ::testing::Test {
 protected:
+    // The scene is set up once for the process, as the demo's start-up does,
+    // and the suites below share it; each test's TearDown resets the settings.
     static void SetUpTestSuite() {
+        static bool ready = false;
+        if (ready) return;
+        ready = true;
         testing_support::ensureGlContext(kWindowSize, kWindowSize);
-        dir_ = new TempDir();
-        dir_->write("INDOOR_STORAGE.obj", testing_support::kBoxSceneObj);
-        dir_->write("INDOOR_STORAGE.mtl", kSceneMtl);
-        dir_->write("shadow_caster.txt", kCasterPath);
-        dir_->write("shadow_light.txt", kSecondLightPath);
-        dir_->write("camera_path.txt", kCameraPath);
-        data = new EngineData();
+        static const TempDir dir;
+        dir.write("INDOOR_STORAGE.obj", testing_support::kBoxSceneObj);
+        dir.write("INDOOR_STORAGE.mtl", kSceneMtl);
+        dir.write("shadow_caster.txt", kCasterPath);
+        dir.write("shadow_light.txt", kSecondLightPath);
+        dir.write("camera_path.txt", kCameraPath);
+        testing_support::engineRecordForTheProcess();
         data->width = kWindowSize;
         data->height = kWindowSize;
         glEnable(GL_DEPTH_TEST);
@@ -85,7 +91,7 @@ protected:
         glClearColor(0, 0, 0, 0);
         createFrameMatrices();
         data->maxTextureSize = 1024;  // a 1024 map keeps the test quick
-        setAssetDirectory(dir_->path());
+        setAssetDirectory(dir.path());
         testing::internal::CaptureStdout();
         initScene();
         initShadows();
@@ -93,11 +99,6 @@ protected:
         rememberDefaultMapSize(1024);
         while (glGetError() != GL_NO_ERROR) {
         }
-    }
-    static void TearDownTestSuite() {
-        setAssetDirectory("");
-        delete dir_;
-        dir_ = nullptr;
     }
     void TearDown() override {
         testing::internal::CaptureStdout();
@@ -157,11 +158,7 @@ protected:
         project(world, &x, &y);
         return pixel(pixels, x, y);
     }
-
-    static TempDir* dir_;
 };
-
-TempDir* TeachingViews::dir_ = nullptr;
 
 // What Mesa's accumulation buffer makes of two pictures added and returned:
 // it sums them decoded from sRGB and encodes the sum again.
