@@ -40,6 +40,7 @@ struct Destination {
     std::string written;   // the file actually written
     FILE* file = nullptr;
     bool replaces = false;  // written is a temporary name renamed to path at the end
+    int writeError = 0;     // errno of a write that failed while DevIL wrote
 
     bool open(const char* target) {
         path = target;
@@ -74,12 +75,14 @@ struct Destination {
     }
 
     // Closes the file; the temporary file takes the target's name when all
-    // went well, and is removed otherwise. Returns the errno of the first
-    // failure, 0 on success.
-    int finish(bool ok) {
-        int error = ok ? 0 : EIO;
-        if (std::fflush(file) != 0 || std::ferror(file)) error = error != 0 ? error : errno;
+    // went well, and is removed otherwise. Returns 0 on success, the errno of
+    // the first failed write, flush, close or rename, or -1 when only DevIL's
+    // encoding failed.
+    int finish(bool encoded) {
+        int error = writeError;
+        if ((std::fflush(file) != 0 || std::ferror(file)) && error == 0) error = errno != 0 ? errno : EIO;
         if (std::fclose(file) != 0 && error == 0) error = errno;
+        if (error == 0 && !encoded) error = -1;
         if (!replaces) return error;
         if (error == 0 && std::rename(written.c_str(), path.c_str()) != 0) error = errno;
         if (error != 0) unlink(written.c_str());
@@ -133,13 +136,18 @@ bool saveWindowImage(const char* path, int width, int height) {
         complain(path, std::strerror(error));
         return false;
     }
-    // DevIL writes through the stream; its own answer says nothing of a full
-    // disk, which only the flush and close below reveal.
-    if (encoded) encoded = ilSaveF(type, destination.file) != 0;
+    // DevIL writes through the stream. A write that fails inside it makes it
+    // give up, and the stream's error says why; a full disk that the stream's
+    // buffer hides from it shows only in the flush and close.
+    if (encoded) {
+        errno = 0;
+        encoded = ilSaveF(type, destination.file) != 0;
+        if (std::ferror(destination.file)) destination.writeError = errno != 0 ? errno : EIO;
+    }
     ilDeleteImages(1, &image);
     const int error = destination.finish(encoded);
     if (error != 0) {
-        complain(path, encoded ? std::strerror(error) : "DevIL could not encode the image");
+        complain(path, error > 0 ? std::strerror(error) : "DevIL could not encode the image");
         return false;
     }
     return true;

@@ -216,13 +216,18 @@ TEST(DemoEndToEnd, ScreenshotThatCannotBeSavedFailsTheRun) {
     small.rlim_cur = 4096;
     setrlimit(RLIMIT_FSIZE, &small);
     const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    // The limit cuts the PNG inside DevIL's writing or at the last flush,
+    // depending on how well the frame compresses; the uncompressed BMP
+    // always inside it.
     shoot(kept, "File too large");
+    shoot(dir.file("kept.bmp"), "File too large");
     signal(SIGXFSZ, oldHandler);
     setrlimit(RLIMIT_FSIZE, &saved);
 
     EXPECT_EQ(testing_support::readFile(kept), "an older picture");
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        EXPECT_EQ(entry.path().filename().string().find(".png."), std::string::npos) << entry.path();
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name.find(".png.") == std::string::npos && name.find(".bmp.") == std::string::npos) << name;
     }
 }
 
