@@ -207,14 +207,19 @@ struct FirstHalf {
     uint64_t capacity[4];  // entries allotted in each array
 };
 
+// Lets the first half's reading use each array up to its allotted end.
+void openWholeArrays(ObjReading& reading, const FirstHalf& first) {
+    reading.vertices.end = first.capacity[VERTICES];
+    reading.normals.end = first.capacity[NORMALS];
+    reading.texcoords.end = first.capacity[TEXCOORDS];
+    reading.triangles.end = first.capacity[TRIANGLES];
+}
+
 bool firstHalfFull(ObjReading& reading, int array) {
     FirstHalf& first = *static_cast<FirstHalf*>(reading.owner);
     if (first.second->running()) {
         first.second->abandon();
-        reading.vertices.end = first.capacity[VERTICES];
-        reading.normals.end = first.capacity[NORMALS];
-        reading.texcoords.end = first.capacity[TEXCOORDS];
-        reading.triangles.end = first.capacity[TRIANGLES];
+        openWholeArrays(reading, first);
     }
     reading.full = growWhenFull;
     reading.owner = nullptr;
@@ -311,10 +316,7 @@ void readObjFile(ObjReading& reading, const InputFile& file) {
                          reading.triangles.next == firstCounts.triangles;
     if (reading.full == firstHalfFull) {
         // The first half fitted its room: lift the limit for what follows.
-        reading.vertices.end = first.capacity[VERTICES];
-        reading.normals.end = first.capacity[NORMALS];
-        reading.texcoords.end = first.capacity[TEXCOORDS];
-        reading.triangles.end = first.capacity[TRIANGLES];
+        openWholeArrays(reading, first);
         reading.full = growWhenFull;
         reading.owner = nullptr;
     }
