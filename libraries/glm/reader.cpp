@@ -1,30 +1,40 @@
-// glmReadOBJ: reads the file (reader_parallel.cpp), then builds the model
-// from what the reading collected: the arrays cut to their exact sizes, the
-// groups with their triangles and materials, every triangle's material, the
-// index check and the facet normals.
-//
-// Messages come in the order of a counting pass followed by a filling pass:
-// library and texture messages and the fatal errors of the file's words as
-// they are met, then one warning per unknown usemtl, then index validation.
-// usemtl names are resolved once every material library the file names has
-// been read, so a usemtl always refers to the last library, wherever the
-// mtllib lines stand.
+/*
+ * The reader's parts, each using only those listed before it:
+ *
+ *   reader_scanner       words, lines and numbers as scanf reads them; the
+ *                        length to which messages quote text from a file
+ *   reader_input         files read in pieces that end at a command boundary
+ *   reader_mtl           the material library
+ *   reader_obj           the OBJ grammar, into an ObjReading
+ *   reader_parallel      a large file read in two halves on two threads
+ *   reader.cpp           glmReadOBJ: groups, materials, validation, facet normals
+ *
+ * The file is never held whole: it is read in pieces of a few hundred
+ * kilobytes, each ending where a reader of the whole text would begin a new
+ * command, so that every piece parses as if it were the text in one block.
+ *
+ * glmReadOBJ: reads the file (reader_parallel), then builds the model
+ * from what the reading collected: the arrays cut to their exact sizes, the
+ * groups with their triangles and materials, every triangle's material, the
+ * index check and the facet normals.
+ *
+ * Messages come in the order of a counting pass followed by a filling pass:
+ * library and texture messages and the fatal errors of the file's words as
+ * they are met, then one warning per unknown usemtl, then index validation.
+ * usemtl names are resolved once every material library the file names has
+ * been read, so a usemtl always refers to the last library, wherever the
+ * mtllib lines stand.
+ */
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 
+#include "libraries/glm/reader_obj.h"
+#include "libraries/glm/reader_parallel.h"
 #include "libraries/glm/reader_scanner.h"
 
 namespace glm_reader {
-
-ObjReading::~ObjReading() {
-    if (!ownsModel) return;
-    std::free(vertices.data);
-    std::free(normals.data);
-    std::free(texcoords.data);
-    std::free(triangles.data);
-}
 
 namespace {
 

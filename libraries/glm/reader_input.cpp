@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "libraries/glm/reader_input.h"
 #include "libraries/glm/reader_scanner.h"
 
 namespace glm_reader {

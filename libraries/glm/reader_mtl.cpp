@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "libraries/glm/reader_input.h"
+#include "libraries/glm/reader_mtl.h"
 #include "libraries/glm/reader_scanner.h"
 
 namespace glm_reader {

@@ -6,9 +6,19 @@
 #include <string>
 #include <string_view>
 
+#include "libraries/glm/reader_mtl.h"
+#include "libraries/glm/reader_obj.h"
 #include "libraries/glm/reader_scanner.h"
 
 namespace glm_reader {
+
+ObjReading::~ObjReading() {
+    if (!ownsModel) return;
+    std::free(vertices.data);
+    std::free(normals.data);
+    std::free(texcoords.data);
+    std::free(triangles.data);
+}
 
 uint32_t NameTable::id(const std::string& name) {
     const auto found = ids.find(name);

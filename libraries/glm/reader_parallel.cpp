@@ -23,6 +23,7 @@
 #include <memory>
 #include <thread>
 
+#include "libraries/glm/reader_parallel.h"
 #include "libraries/glm/reader_scanner.h"
 
 namespace glm_reader {

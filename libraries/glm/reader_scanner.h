@@ -14,9 +14,16 @@
 #include <string>
 #include <string_view>
 
-#include "libraries/glm/reader.h"
+#include "libraries/glm/glm_internal.h"
 
 namespace glm_reader {
+
+// Text from a file is quoted in messages as far as the line buffers of a
+// reader built on fixed buffers would hold it, so that no line can make a
+// message of any length: words, names and the rest of a line to 127
+// characters (a 128-character buffer), the rest of a texture-map line to 259.
+constexpr size_t WORD_LIMIT = 127;
+constexpr size_t MAP_LINE_LIMIT = 259;
 
 inline bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 inline bool isDigit(char c) { return static_cast<unsigned>(c - '0') <= 9; }

@@ -1,0 +1,24 @@
+/*
+ * reader_parallel.h — the whole OBJ file read into a reading, a large file in
+ * two halves on two threads.
+ */
+#ifndef GLM_READER_PARALLEL_H
+#define GLM_READER_PARALLEL_H
+
+#include <cstddef>
+
+#include "libraries/glm/reader_input.h"
+#include "libraries/glm/reader_obj.h"
+
+namespace glm_reader {
+
+// Files of at least this many bytes are split (test hook, glm_internal.h).
+extern size_t splitThreshold;
+
+// Reads the whole OBJ file into a reading that owns the model, a large file
+// in two halves on two threads (reader_parallel.cpp).
+void readObjFile(ObjReading& reading, const InputFile& file);
+
+}  // namespace glm_reader
+
+#endif /* GLM_READER_PARALLEL_H */
