@@ -100,8 +100,18 @@ unsigned char* __glmParsePPM(const unsigned char* data, size_t size, int* width,
 unsigned char* __glmReadImageFile(const char* filename, size_t* size, const char** problem,
                                   bool* openFailed);
 
+/* The formats the header check recognises. */
+enum GlmImageFormat : unsigned {
+    GLM_IMAGE_REFUSED = 0,
+    GLM_IMAGE_PNG,
+    GLM_IMAGE_JPEG,
+    GLM_IMAGE_BMP,
+    GLM_IMAGE_PNM,
+    GLM_IMAGE_TGA,
+};
+
 /* Checks an image header held in memory, with sides up to maxSide; returns
- * the DevIL type to decode it as, or 0 when it is refused (*info says why). */
+ * the format to decode it as, or GLM_IMAGE_REFUSED (*info says why). */
 unsigned __glmCheckImageData(const unsigned char* data, size_t size, int maxSide,
                              GlmImageInfo* info);
 

@@ -1,5 +1,5 @@
-// Image files: reading them without blocking, checking their headers, and
-// turning the checked bytes into pixels.
+// Image files: reading them without blocking and checking their headers,
+// before anything decodes them (image_decode.cpp).
 //
 // DevIL trusts the sizes an image header announces: a header whose sizes wrap
 // 32 bits, are negative, or promise more pixels than the file holds makes it
@@ -10,8 +10,6 @@
 // DevIL; each check refuses the variants that are rare in textures and whose
 // decoders in DevIL are the riskiest (run-length coding, palettes shorter than
 // their indices, arithmetic-coded or lossless JPEG, top-down bitmaps).
-#include <GL/gl.h>
-#include <IL/il.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,7 +19,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_set>
 
 #include "libraries/glm/glm_internal.h"
 
@@ -38,7 +35,7 @@ uint32_t le32(const unsigned char* p) {
            static_cast<uint32_t>(p[1]) << 8 | p[0];
 }
 
-// Fills in the result of a check; returns the DevIL type, 0 when refused.
+// Fills in the result of a check; returns the format found, 0 when refused.
 struct Verdict {
     GlmImageInfo* info;
     unsigned refuse(const char* problem) const {
@@ -125,7 +122,7 @@ unsigned checkPng(const unsigned char* d, size_t size, int maxSide, const Verdic
         pos += 12 + static_cast<size_t>(length);
     }
     if (!data) return v.refuse("PNG without image data");
-    return IL_PNG;
+    return GLM_IMAGE_PNG;
 }
 
 // ---- JPEG ----
@@ -190,7 +187,7 @@ unsigned checkJpeg(const unsigned char* d, size_t size, int maxSide, const Verdi
     }
     if (!frame) return v.refuse("JPEG without a frame header");
     if (scans == 0) return v.refuse("JPEG without image data");
-    return IL_JPG;
+    return GLM_IMAGE_JPEG;
 }
 
 // ---- BMP ----
@@ -228,7 +225,7 @@ unsigned checkBmp(const unsigned char* d, size_t size, int maxSide, const Verdic
     const size_t rowBytes = (static_cast<size_t>(width) * bits + 31) / 32 * 4;
     if (dataOffset > size || (size - dataOffset) / rowBytes < static_cast<size_t>(height))
         return v.refuse("file shorter than the pixels its header announces");
-    return IL_BMP;
+    return GLM_IMAGE_BMP;
 }
 
 // ---- PNM ----
@@ -288,7 +285,7 @@ unsigned checkPnm(const unsigned char* d, size_t size, int maxSide, const Verdic
     if (kind >= 4) {
         const size_t bytes = kind == 4 ? (w + 7) / 8 * h : w * h * channels;
         if (size - pos < bytes) return v.refuse("file shorter than the pixels its header announces");
-        return IL_PNM;
+        return GLM_IMAGE_PNM;
     }
     // ASCII forms. DevIL reads them a line at a time and stores every number
     // of a line before it compares the count with the image's size, and on a
@@ -321,7 +318,7 @@ unsigned checkPnm(const unsigned char* d, size_t size, int maxSide, const Verdic
         pos = end + 1;
     }
     if (samples < wantedSamples) return v.refuse("file shorter than the pixels its header announces");
-    return IL_PNM;
+    return GLM_IMAGE_PNM;
 }
 
 // ---- TGA ----
@@ -366,37 +363,7 @@ unsigned checkTga(const unsigned char* d, size_t size, int maxSide, const Verdic
         for (size_t i = 0; i < pixels; ++i)
             if (d[start + i] >= mapLength) return v.refuse("TGA pixel indexes past its colour map");
     }
-    return IL_TGA;
-}
-
-// ---- DevIL's memory ----
-
-// DevIL loses blocks when a decoder gives up half way: libpng's error jump
-// skips the release of DevIL's row pointers, 8 bytes a row for every PNG whose
-// data libpng rejects. DevIL's allocations are routed through here, so that
-// what a failed load leaves behind once its image is deleted is released.
-void* alignedAlloc(size_t size) {
-    // DevIL's own allocator hands out 16-byte aligned blocks for its vector code.
-    void* block = nullptr;
-    return posix_memalign(&block, 16, size == 0 ? 16 : size) == 0 ? block : nullptr;
-}
-void plainFree(void* block) { std::free(block); }
-
-GlmAllocHook baseAlloc = alignedAlloc;
-GlmFreeHook baseFree = plainFree;
-std::unordered_set<const void*> loadBlocks;  // live blocks allocated by the current load
-bool trackingLoad = false;
-
-void* ILAPIENTRY devilAlloc(const ILsizei size) {
-    void* block = baseAlloc(size);
-    if (block != nullptr && trackingLoad) loadBlocks.insert(block);
-    return block;
-}
-
-void ILAPIENTRY devilFree(const void* block) {
-    if (block == nullptr) return;
-    loadBlocks.erase(block);
-    baseFree(const_cast<void*>(block));
+    return GLM_IMAGE_TGA;
 }
 
 bool startsWith(const unsigned char* d, size_t size, const char* magic, size_t length) {
@@ -474,90 +441,4 @@ bool glmCheckImage(const char* filename, GlmImageInfo* info) {
     const unsigned type = __glmCheckImageData(data, size, GLM_MAX_IMAGE_SIDE, info);
     std::free(data);
     return type != 0;
-}
-
-void __glmSetDevILMemory(GlmAllocHook alloc, GlmFreeHook release) {
-    baseAlloc = alloc != nullptr ? alloc : alignedAlloc;
-    baseFree = release != nullptr ? release : plainFree;
-}
-
-unsigned char* __glmDecodeDevIL(const unsigned char* data, size_t size, bool alpha, int maxSide,
-                                int* width, int* height, int* type) {
-    GlmImageInfo info;
-    const unsigned format = __glmCheckImageData(data, size, maxSide, &info);
-    if (format == 0) return nullptr;
-
-    // Blocks DevIL allocated before (with its own posix_memalign) are freed
-    // through devilFree as well, which suits them.
-    ilSetMemory(devilAlloc, devilFree);
-    ilInit();
-    ilEnable(IL_ORIGIN_SET);
-    ilOriginFunc(IL_ORIGIN_LOWER_LEFT);
-
-    ILuint image = 0;
-    ilGenImages(1, &image);
-    ilBindImage(image);
-
-    // DevIL keeps the error of an earlier failed load, even across ilInit; left
-    // there it would make the check after the copy refuse every later image.
-    while (ilGetError() != IL_NO_ERROR) {
-    }
-
-    loadBlocks.clear();
-    trackingLoad = true;
-    const bool loaded = ilLoadL(format, data, static_cast<ILuint>(size));
-    trackingLoad = false;
-    if (!loaded) {
-        ilDeleteImages(1, &image);
-        for (const void* block : loadBlocks) baseFree(const_cast<void*>(block));
-        loadBlocks.clear();
-        return nullptr;
-    }
-    loadBlocks.clear();
-    // The header read here and the one DevIL read must agree on what was decoded.
-    const ILint w = ilGetInteger(IL_IMAGE_WIDTH);
-    const ILint h = ilGetInteger(IL_IMAGE_HEIGHT);
-    if (w != info.width || h != info.height || ilGetInteger(IL_IMAGE_DEPTH) != 1) {
-        ilDeleteImages(1, &image);
-        return nullptr;
-    }
-    const int pixelType = alpha ? GL_RGBA : GL_RGB;
-    const size_t bytesPerPixel = alpha ? 4 : 3;
-    unsigned char* pixels = static_cast<unsigned char*>(
-        std::malloc(static_cast<size_t>(w) * static_cast<size_t>(h) * bytesPerPixel));
-    if (pixels == nullptr) {
-        ilDeleteImages(1, &image);
-        return nullptr;
-    }
-    // IL_RGB and IL_RGBA have the values of GL_RGB and GL_RGBA.
-    ilCopyPixels(0, 0, 0, static_cast<ILuint>(w), static_cast<ILuint>(h), 1,
-                 static_cast<ILenum>(pixelType), IL_UNSIGNED_BYTE, pixels);
-    ilDeleteImages(1, &image);
-
-    if (ilGetError() != IL_NO_ERROR) {
-        std::free(pixels);
-        return nullptr;
-    }
-    *width = w;
-    *height = h;
-    *type = pixelType;
-    return pixels;
-}
-
-unsigned char* __glmDecodeImage(const unsigned char* data, size_t size, bool alpha, int maxSide,
-                                int* width, int* height, int* type) {
-    unsigned char* pixels = __glmDecodeDevIL(data, size, alpha, maxSide, width, height, type);
-    if (pixels != nullptr) return pixels;
-    int w = 0;
-    int h = 0;
-    pixels = __glmParsePPM(data, size, &w, &h);
-    if (pixels == nullptr) return nullptr;
-    if (w > maxSide || h > maxSide) {
-        std::free(pixels);
-        return nullptr;
-    }
-    *width = w;
-    *height = h;
-    *type = GL_RGB;
-    return pixels;
 }
