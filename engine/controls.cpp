@@ -18,13 +18,13 @@
 
 #include "engine/options.h"
 #include "engine/screenshot.h"
-#include "engine/state.h"
 #include "input/keyboard.h"
 #include "render/info_overlay.h"
 #include "render/pass_timers.h"
 #include "render/probe.h"
 #include "render/shadow_map.h"
 #include "render/shadow_settings.h"
+#include "state/state.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "input/camera.h"
 #include "input/key_processing.h"
 #include "input/keyboard.h"
+#include "render/frame.h"
 #include "render/gl_errors.h"
 #include "render/pass_timers.h"
-#include "render/passes.h"
 #include "render/scene.h"
 #include "render/shadow_map.h"
 

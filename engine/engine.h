@@ -2,7 +2,7 @@
 #ifndef ENGINE_ENGINE_H
 #define ENGINE_ENGINE_H
 
-#include "engine/state.h"
+#include "state/state.h"
 
 // Opens the demo's window (1366 x 768 at 0, 0, "Shadow mapping demo") with
 // double buffering, RGBA, depth and accumulation buffers, after glutInit;

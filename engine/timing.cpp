@@ -1,7 +1,7 @@
 // timing.cpp — time stamps from the monotonic clock, the scene-time step and the idle sleep.
 #include "engine/timing.h"
 
-#include "engine/state.h"
+#include "state/state.h"
 
 #include <cerrno>
 #include <chrono>

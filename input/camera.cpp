@@ -6,9 +6,9 @@
 
 #include "input/camera.h"
 
-#include "engine/state.h"
 #include "lights/motion.h"
 #include "lights/path_file.h"
+#include "state/state.h"
 
 namespace {
 

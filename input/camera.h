@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/state.h"
+#include "state/state.h"
 
 struct MotionPath;
 

@@ -1,9 +1,9 @@
 // key_processing.cpp — held keys fly the free camera, once per idle callback.
 #include "input/key_processing.h"
 
-#include "engine/state.h"
 #include "input/camera.h"
 #include "input/keyboard.h"
+#include "state/state.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -6,8 +6,8 @@
 
 #include "input/keyboard.h"
 
-#include "engine/state.h"
 #include "input/camera.h"
+#include "state/state.h"
 
 #include <cstdio>
 

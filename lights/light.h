@@ -1,4 +1,4 @@
-// light.h — the two spot lights, the shadow-casting light's view and the light markers.
+// light.h — a spot light and the marker drawn at it.
 #ifndef LIGHTS_LIGHT_H
 #define LIGHTS_LIGHT_H
 
@@ -24,10 +24,6 @@ public:
     float modelview[16];         // modelview of the light's view, column-major
 };
 
-// Creates both lights and reads "shadow_caster.txt", then "shadow_light.txt".
-void initLights();
-// Evaluates the caster's motion and stores its view matrices.
-void positionCameraAtShadowCaster();
 // Draws a sphere at the light and a line along its direction.
 void createLightBulb(Light* light, float radius, unsigned detail);
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/state.h"
+#include "state/state.h"
 
 // One closed path of control points.
 struct MotionPath {

@@ -1,7 +1,7 @@
 // path_file.cpp — reading a path file into its keys.
 #include "lights/path_file.h"
 
-#include "engine/console.h"
+#include "state/console.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/state.h"
+#include "state/state.h"
 
 // The keys a path file holds, in file order.
 struct PathKeys {

@@ -8,11 +8,12 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/state.h"
 #include "lights/light.h"
 #include "lights/light_motion.h"
-#include "render/passes.h"
+#include "render/light_projection.h"
 #include "render/scene.h"
+#include "render/shadow_map.h"
+#include "state/state.h"
 
 namespace {
 

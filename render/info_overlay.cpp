@@ -5,8 +5,8 @@
 
 #include "render/info_overlay.h"
 
-#include "engine/state.h"
 #include "render/debug_views.h"
+#include "state/state.h"
 
 #include <algorithm>
 

@@ -3,10 +3,10 @@
 
 #include <GL/freeglut.h>
 
-#include "engine/state.h"
 #include "lights/light.h"
 #include "lights/light_motion.h"
 #include "render/pass_lighting.h"
+#include "state/state.h"
 
 namespace {
 

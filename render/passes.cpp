@@ -1,4 +1,4 @@
-// passes.cpp — the three shadow-mapping passes and the texture projection.
+// passes.cpp — the three shadow-mapping passes.
 //
 // Texture units: unit 1 holds the shadow map and is the active unit between
 // passes; unit 0 receives the model's textures and is active only while a lit
@@ -10,16 +10,17 @@
 #include <algorithm>
 #include <optional>
 
-#include "engine/state.h"
 #include "libraries/glm/glm.h"
 #include "lights/light.h"
 #include "lights/light_motion.h"
+#include "lights/scene_lights.h"
+#include "render/light_projection.h"
 #include "render/pass_lighting.h"
-#include "render/pass_timers.h"
-#include "render/debug_views.h"
 #include "render/passes.h"
 #include "render/scene.h"
+#include "render/shadow_map.h"
 #include "render/shadow_settings.h"
+#include "state/state.h"
 
 namespace {
 
@@ -95,7 +96,6 @@ struct DepthPassInputs {
 };
 
 std::optional<DepthPassInputs> lastDepthPass;
-unsigned renderedMaps = 0;
 
 DepthPassInputs currentDepthPassInputs() {
     DepthPassInputs inputs{};
@@ -161,45 +161,7 @@ void litPass(GLint compareFunc, void (*lighting)()) {
 
 void setSceneDrawer(SceneDrawer drawer) { drawScene = drawer != nullptr ? drawer : callSceneList; }
 
-void displayShadowScene() {
-    glReadBuffer(GL_BACK);
-
-    beginSection(SECTION_DEPTH_PASS);
-    shadowFirstPass();
-    endSection(SECTION_DEPTH_PASS);
-
-    const ShadowView view = shadowSettings.view;
-    if (view == ShadowView::Final || view == ShadowView::Mask) {
-        beginSection(SECTION_LIT_PASS);
-        shadowSecondPass();
-        glAccum(GL_ACCUM, 1.0f);
-        endSection(SECTION_LIT_PASS);
-
-        beginSection(SECTION_SHADOW_PASS);
-        shadowThirdPass();
-        glAccum(GL_ACCUM, 1.0f);
-        glAccum(GL_RETURN, 1.0f);
-        endSection(SECTION_SHADOW_PASS);
-        if (view == ShadowView::Mask) drawShadowMask();
-    } else if (view == ShadowView::Lit) {
-        // Each pass alone: the back buffer holds its picture, nothing is summed.
-        beginSection(SECTION_LIT_PASS);
-        shadowSecondPass();
-        endSection(SECTION_LIT_PASS);
-    } else if (view == ShadowView::Shadow) {
-        beginSection(SECTION_SHADOW_PASS);
-        shadowThirdPass();
-        endSection(SECTION_SHADOW_PASS);
-    } else {
-        drawDepthView();
-    }
-    if (shadowSettings.lightFrustum) drawLightFrustum();
-    if (shadowSettings.mapInset) drawMapInset();
-}
-
 void invalidateShadowMap() { lastDepthPass.reset(); }
-
-unsigned shadowMapGeneration() { return renderedMaps; }
 
 void shadowFirstPass() {
     positionCameraAtShadowCaster();
@@ -210,7 +172,7 @@ void shadowFirstPass() {
     const DepthPassInputs inputs = currentDepthPassInputs();
     if (lastDepthPass.has_value() && *lastDepthPass == inputs) return;
     lastDepthPass = inputs;
-    ++renderedMaps;
+    countShadowMapRendered();
 
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, data->shadowFBO);
     glViewport(0, 0, data->shadowMapSize, data->shadowMapSize);
@@ -258,47 +220,4 @@ void shadowSecondPass() {
 void shadowThirdPass() {
     // A fragment at or behind the map's depth is in shadow: only the second light.
     litPass(GL_GEQUAL, shadowLighting);
-}
-
-void positionCameraAtLight() {
-    Light* light = shadowCaster();
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(light->projection);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(light->modelview);
-}
-
-void restoreOriginalCamera() {
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(data->cameraProjection);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(data->cameraModelview);
-}
-
-void createTextureProjectionMatrix() {
-    Light* light = shadowCaster();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadMatrixf(matrix_bias);
-    glMultMatrixf(light->projection);
-    glMultMatrixf(light->modelview);
-    glGetFloatv(GL_MODELVIEW_MATRIX, matrix_product);
-    glPopMatrix();
-
-    // GL applies the inverse of the camera's modelview to these planes, so the
-    // generated coordinates are matrix_product times the world position.
-    const GLenum coordinates[4] = {GL_S, GL_T, GL_R, GL_Q};
-    for (int index = 0; index < 4; ++index) {
-        float row[4];
-        getMatrixRow(row, matrix_product, index);
-        glTexGenfv(coordinates[index], GL_EYE_PLANE, row);
-    }
-}
-
-void getMatrixRow(float* row, float* matrix, int index) {
-    if (index < 0 || index > 3) return;
-    row[0] = matrix[index];
-    row[1] = matrix[index + 4];
-    row[2] = matrix[index + 8];
-    row[3] = matrix[index + 12];
 }

@@ -9,9 +9,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/state.h"
 #include "lights/light.h"
 #include "lights/light_motion.h"
+#include "state/state.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/state.h"
 #include "libraries/glm/glm.h"
-#include "lights/light.h"
+#include "lights/scene_lights.h"
 #include "render/scene.h"
+#include "state/state.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "render/shadow_map.h"
 
-#include "engine/state.h"
 #include "render/gl_errors.h"
 #include "render/shadow_settings.h"
+#include "state/state.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -89,3 +89,11 @@ void createShadowTexture() {
     std::printf("created frame buffer object (FBO)\n");
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
 }
+
+namespace {
+unsigned renderedMaps = 0;
+}  // namespace
+
+unsigned shadowMapGeneration() { return renderedMaps; }
+
+void countShadowMapRendered() { ++renderedMaps; }

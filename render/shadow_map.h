@@ -18,4 +18,9 @@ void resizeShadowMap(int size);
 // Sets the bound shadow map's filter from shadowSettings (GL_LINEAR by default).
 void setShadowMapFilter();
 
+// Counts the depth passes that rendered the map (a skipped pass does not), so
+// that a picture made from the map knows when it is out of date.
+unsigned shadowMapGeneration();
+void countShadowMapRendered();
+
 #endif  // RENDER_SHADOW_MAP_H

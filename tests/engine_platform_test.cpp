@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/console.h"
-#include "engine/state.h"
 #include "engine/timing.h"
+#include "state/console.h"
+#include "state/state.h"
 #include "support/engine_record.h"
 #include "support/test_support.h"
 

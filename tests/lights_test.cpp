@@ -15,6 +15,7 @@
 #include "engine/engine.h"
 #include "lights/light.h"
 #include "lights/light_motion.h"
+#include "lights/scene_lights.h"
 #include "support/engine_record.h"
 #include "support/test_support.h"
 

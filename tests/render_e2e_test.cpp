@@ -19,8 +19,11 @@
 
 #include "engine/engine.h"
 #include "libraries/glm/glm.h"
+#include "render/frame.h"
+#include "render/light_projection.h"
 #include "render/passes.h"
 #include "render/scene.h"
+#include "render/shadow_map.h"
 #include "render/shadow_map.h"
 #include "support/box_scene.h"
 #include "support/engine_record.h"

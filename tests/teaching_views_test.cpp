@@ -17,15 +17,17 @@
 #include <vector>
 
 #include "engine/controls.h"
-#include "engine/state.h"
 #include "lights/light.h"
 #include "lights/light_motion.h"
 #include "render/debug_views.h"
+#include "render/frame.h"
 #include "render/passes.h"
 #include "render/probe.h"
 #include "render/scene.h"
 #include "render/shadow_map.h"
+#include "render/shadow_map.h"
 #include "render/shadow_settings.h"
+#include "state/state.h"
 #include "support/box_scene.h"
 #include "support/engine_record.h"
 #include "support/test_support.h"

@@ -3,7 +3,7 @@
 #ifndef TESTS_SUPPORT_ENGINE_RECORD_H
 #define TESTS_SUPPORT_ENGINE_RECORD_H
 
-#include "engine/state.h"
+#include "state/state.h"
 
 namespace testing_support {
 

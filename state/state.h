@@ -1,8 +1,8 @@
 // state.h — the engine state record in which every subsystem meets, the
 // vector types the subsystems share, and the two global matrices. It includes
 // nothing of the demo, so that any subsystem can include it.
-#ifndef ENGINE_STATE_H
-#define ENGINE_STATE_H
+#ifndef STATE_STATE_H
+#define STATE_STATE_H
 
 #include <cstdint>
 #include <string>
@@ -71,4 +71,4 @@ std::string assetPath(const char* name);
 // without the whole start-up (tests, the frame reference).
 void createFrameMatrices();
 
-#endif  // ENGINE_STATE_H
+#endif  // STATE_STATE_H

@@ -1,5 +1,5 @@
 // state.cpp — the engine state record and the two global matrices.
-#include "engine/state.h"
+#include "state/state.h"
 
 EngineData* data = nullptr;
 float* matrix_bias = nullptr;

@@ -1,5 +1,5 @@
 // console.cpp — the wait after a start-up failure.
-#include "engine/console.h"
+#include "state/console.h"
 
 #include <unistd.h>
 

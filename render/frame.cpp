@@ -1,0 +1,45 @@
+// frame.cpp — what one frame shows: the depth pass, then the current view.
+#include <epoxy/gl.h>
+
+#include "render/frame.h"
+
+#include "render/debug_views.h"
+#include "render/pass_timers.h"
+#include "render/passes.h"
+#include "render/shadow_settings.h"
+
+void displayShadowScene() {
+    glReadBuffer(GL_BACK);
+
+    beginSection(SECTION_DEPTH_PASS);
+    shadowFirstPass();
+    endSection(SECTION_DEPTH_PASS);
+
+    const ShadowView view = shadowSettings.view;
+    if (view == ShadowView::Final || view == ShadowView::Mask) {
+        beginSection(SECTION_LIT_PASS);
+        shadowSecondPass();
+        glAccum(GL_ACCUM, 1.0f);
+        endSection(SECTION_LIT_PASS);
+
+        beginSection(SECTION_SHADOW_PASS);
+        shadowThirdPass();
+        glAccum(GL_ACCUM, 1.0f);
+        glAccum(GL_RETURN, 1.0f);
+        endSection(SECTION_SHADOW_PASS);
+        if (view == ShadowView::Mask) drawShadowMask();
+    } else if (view == ShadowView::Lit) {
+        // Each pass alone: the back buffer holds its picture, nothing is summed.
+        beginSection(SECTION_LIT_PASS);
+        shadowSecondPass();
+        endSection(SECTION_LIT_PASS);
+    } else if (view == ShadowView::Shadow) {
+        beginSection(SECTION_SHADOW_PASS);
+        shadowThirdPass();
+        endSection(SECTION_SHADOW_PASS);
+    } else {
+        drawDepthView();
+    }
+    if (shadowSettings.lightFrustum) drawLightFrustum();
+    if (shadowSettings.mapInset) drawMapInset();
+}

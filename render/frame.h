@@ -1,0 +1,10 @@
+// frame.h — the shadow scene of one frame, in the view the settings choose.
+#ifndef RENDER_FRAME_H
+#define RENDER_FRAME_H
+
+// The depth pass, then what the current view shows (by default the lit and
+// shadow passes summed in the accumulation buffer), then the light frustum
+// and the map inset when they are on.
+void displayShadowScene();
+
+#endif  // RENDER_FRAME_H
