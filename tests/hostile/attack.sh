@@ -41,6 +41,21 @@ cp "$root"/tests/fixtures/engine/{camera_path.txt,shadow_caster.txt,shadow_light
 printf 'newmtl textured\nKd 1 1 1\nmap_Kd texture.ppm\n' >"$base/scene.mtl"
 { printf 'P6\n2 2\n255\n'; printf '\377\377\377%.0s' 1 2 3 4; } >"$base/texture.ppm"
 
+# A server started without -noreset resets whenever its last client leaves
+# and refuses connections meanwhile; between two runs of the demo that would
+# be now and then. A client of the script's own holds the display for the
+# whole attack, connected patiently (xprop fails at once while it is refused).
+holder=""
+for _ in $(seq 1 600); do
+  xprop -root -spy >/dev/null 2>&1 &
+  holder=$!
+  sleep 0.1
+  kill -0 "$holder" 2>/dev/null && break
+  holder=""
+done
+[ -n "$holder" ] || { echo "FAIL: the X display never accepted a connection"; exit 1; }
+trap 'kill "$holder" 2>/dev/null; rm -rf "$work"' EXIT
+
 failed=0
 cases=0
 

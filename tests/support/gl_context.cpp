@@ -6,10 +6,9 @@
 #include <link.h>
 #include <unistd.h>
 
-#include <X11/Xlib.h>
-
 #include <cstdlib>
 
+#include "support/display_connection.h"
 #include "support/test_support.h"
 
 namespace testing_support {
@@ -49,16 +48,9 @@ void ensureGlContext(int width, int height) {
     if (created) return;
     ASSERT_NE(std::getenv("DISPLAY"), nullptr)
         << "GL tests need an X display; run them through the test command, which starts Xvfb";
-    // freeglut ends the process when the display cannot be opened. A server
-    // under load may refuse a connection for a moment, so it is asked first,
-    // a few times, before freeglut is.
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        if (Display* display = XOpenDisplay(nullptr)) {
-            XCloseDisplay(display);
-            break;
-        }
-        usleep(100000);
-    }
+    // freeglut ends the process when the display cannot be opened, so the
+    // display is asked first, patiently, and held from then on.
+    ASSERT_TRUE(holdDisplay()) << "the X display never accepted a connection";
     int argc = 1;
     char name[] = "test";
     char* argv[] = {name, nullptr};

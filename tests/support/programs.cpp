@@ -1,5 +1,6 @@
 #include "support/programs.h"
 
+#include "support/display_connection.h"
 #include "support/leak_check.h"
 
 namespace testing_support {
@@ -19,11 +20,13 @@ std::vector<std::string> demoCommand(const std::vector<std::string>& options) {
 }  // namespace
 
 ChildResult runDemo(const std::string& workdir, const std::vector<std::string>& options, int timeoutSeconds) {
+    holdDisplay();
     return runProgram(demoCommand(options), workdir, timeoutSeconds, {withoutLeakCheckAtExit()});
 }
 
 std::unique_ptr<BackgroundProgram> startDemo(const std::string& workdir, const std::vector<std::string>& options,
                                              const std::string& display) {
+    holdDisplay(display);
     return std::make_unique<BackgroundProgram>(demoCommand(options), workdir,
                                                Environment{withoutLeakCheckAtExit(), "DISPLAY=" + display});
 }
