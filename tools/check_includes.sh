@@ -1,23 +1,31 @@
 #!/usr/bin/env bash
-# Checks that the demo's includes run one way, from the lowest layer up:
+# Checks that the includes run one way, from the ground floor up:
 #
 #   library  libraries/glm/                    the model library
-#   state    engine/state.* engine/console.*   the engine state record; the console wait
+#   state    state/                            the engine state record, vectors, console wait
 #   motion   lights/motion.* lights/path_file.*
 #   input    input/ lights/                    keyboard, cameras; lights and their motions
 #   render   render/
-#   engine   engine/                           start-up, frame callbacks, options
+#   engine   engine/                           start-up, frame callbacks, options, controls
 #
 # A file may include its own layer and the layers below it, never one above;
-# the library includes nothing of the demo. Within a layer, the headers must
-# not include each other in a circle. Exits 1 and lists what breaks the order.
+# the library includes nothing of the demo. Within a layer, no two files may
+# need each other: a file and its header count as one module (x.h and x.cpp),
+# and the modules' includes must not run in a circle. Given a build folder,
+# the same holds for calls: no module may call a function that another module
+# defines when that one calls back into it, however the declarations are
+# spread over headers (read from the object files' symbols). Exits 1 and lists
+# what breaks the order.
+#
+#   bash tools/check_includes.sh [BUILD_DIR]
 set -euo pipefail
+build="${1:+$(realpath "$1")}"
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 layer_of() {
   case "$1" in
     libraries/glm/*) echo 0 ;;
-    engine/state.*|engine/console.*) echo 1 ;;
+    state/*) echo 1 ;;
     lights/motion.*|lights/path_file.*) echo 2 ;;
     input/*|lights/*) echo 3 ;;
     render/*) echo 4 ;;
@@ -29,7 +37,7 @@ names=(library state motion input/lights render engine)
 
 status=0
 edges=""
-for file in $(git ls-files 'libraries/glm/*.h' 'libraries/glm/*.cpp' 'engine/*' 'input/*' 'lights/*' 'render/*'); do
+for file in $(git ls-files 'libraries/glm/*.h' 'libraries/glm/*.cpp' 'state/*' 'engine/*' 'input/*' 'lights/*' 'render/*'); do
   from=$(layer_of "$file")
   [ -n "$from" ] || continue
   while IFS= read -r included; do
@@ -44,16 +52,47 @@ for file in $(git ls-files 'libraries/glm/*.h' 'libraries/glm/*.cpp' 'engine/*' 
       echo "$file (${names[$from]}) includes $included (${names[$to]}), a higher layer"
       status=1
     fi
-    case "$file" in *.h) edges+="$file $included"$'\n' ;; esac
+    module="${file%.*}"
+    target="${included%.*}"
+    [ "$module" = "$target" ] || edges+="$module $target"$'\n'
   done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
 done
 
-# Header circles: tsort reports a loop on its standard error.
+# Module circles: tsort reports a loop on its standard error.
 loops=$(printf '%s' "$edges" | tsort 2>&1 >/dev/null || true)
 if [ -n "$loops" ]; then
-  echo "headers include each other in a circle:"
+  echo "files need each other in a circle:"
   echo "$loops"
   status=1
+fi
+
+# Call circles, from the objects of a build: an object's undefined symbol
+# that another object of the layered folders defines is an edge between
+# their modules. Inline and template code (weak symbols) is defined wherever
+# it is used and says nothing about who calls whom.
+if [ -n "$build" ]; then
+  declare -A module_of_object=()
+  while IFS= read -r object; do
+    relative="${object#"$build"/}"
+    source="${relative%%CMakeFiles/*}${relative#*CMakeFiles/*.dir/}"
+    source="${source%.o}"
+    [ -n "$(layer_of "$source")" ] && [ -e "$source" ] || continue
+    module_of_object["$object"]="${source%.*}"
+  done < <(find "$build" -name '*.o' -path '*/CMakeFiles/*')
+  if [ ${#module_of_object[@]} -eq 0 ]; then
+    echo "no objects of the layered folders under $build: build first"
+    status=1
+  fi
+  calls=$(for object in "${!module_of_object[@]}"; do
+    nm -P "$object" | awk -v module="${module_of_object[$object]}" '$2 ~ /^[TDBR]$/ { print "D", module, $1 } $2 == "U" { print "U", module, $1 }'
+  done | awk '$1 == "D" { definer[$3] = $2 } $1 == "U" { wanted[$2 " " $3] = 1 }
+    END { for (k in wanted) { split(k, p, " "); if ((p[2] in definer) && definer[p[2]] != p[1]) print p[1], definer[p[2]] } }' | sort -u)
+  loops=$(printf '%s\n' "$calls" | tsort 2>&1 >/dev/null || true)
+  if [ -n "$loops" ]; then
+    echo "files call each other in a circle:"
+    echo "$loops"
+    status=1
+  fi
 fi
 
 [ "$status" -eq 0 ] && echo "check_includes: the includes run one way"
