@@ -164,7 +164,7 @@ void setSceneDrawer(SceneDrawer drawer) { drawScene = drawer != nullptr ? drawer
 void invalidateShadowMap() { lastDepthPass.reset(); }
 
 void shadowFirstPass() {
-    positionCameraAtShadowCaster();
+    positionCameraAtShadowCaster(shadowSettings.lightFov == LightFov::Cone);
     // A frame whose map would come out as the last one (time paused or held,
     // nothing the map depends on changed) keeps it: the pass is a third of a
     // frame. The state the pass leaves behind is already in place, since each
