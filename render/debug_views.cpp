@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
+
+#include "libraries/glm/glm.h"
 
 #include "lights/light.h"
 #include "lights/light_motion.h"
@@ -21,10 +24,16 @@ namespace {
 // any window, and a 4096 map is sampled every fourth texel.
 constexpr int GREY_SIDE_LIMIT = 1024;
 
-// How strongly the mask tints a pixel in full shadow.
+// How strongly the mask tints a pixel in full shadow, and one outside the map.
 constexpr float MASK_TINT = 0.6f;
+constexpr float OUTSIDE_TINT = 0.5f;
+
+// The frustum's colour: no material of the scenes is anywhere near magenta,
+// and the mask's tints are pure red and blue.
+constexpr float FRUSTUM_COLOUR[3] = {1.0f, 0.0f, 1.0f};
 
 GLuint greyTexture = 0;
+GLuint mapSquareTextures[2] = {0, 0};  // alpha 1 inside the map's square, 0 outside; and the reverse
 unsigned greyGeneration = 0;  // shadowMapGeneration() the picture was made from; 0: none yet
 bool greyMade = false;
 
@@ -146,6 +155,126 @@ bool invert(const float* m, double* inverse) {
     return true;
 }
 
+// A 1 x 1 alpha texture whose single texel answers for the inside of the
+// map's square and whose border for the outside. Projected as the map is,
+// with GL_CLAMP_TO_BORDER and nearest filtering, it reads its texel exactly
+// where the map coordinates lie in [0, 1) and its border everywhere else.
+// Binds it on the active unit.
+void bindMapSquareTexture(bool inside) {
+    GLuint& name = mapSquareTextures[inside ? 0 : 1];
+    if (name == 0) {
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        const GLubyte texel = inside ? 255 : 0;
+        const GLfloat border[4] = {0.0f, 0.0f, 0.0f, inside ? 0.0f : 1.0f};
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, 1, 1, 0, GL_ALPHA, GL_UNSIGNED_BYTE, &texel);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+        glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    }
+    glBindTexture(GL_TEXTURE_2D, name);
+}
+
+// Texture coordinates on the active unit generated as the lit passes make
+// them on unit 1: the shadow map's (s, t, r, q) of each world point.
+void projectMapCoordinates() {
+    glEnable(GL_TEXTURE_GEN_S);
+    glEnable(GL_TEXTURE_GEN_T);
+    glEnable(GL_TEXTURE_GEN_R);
+    glEnable(GL_TEXTURE_GEN_Q);
+    createTextureProjectionMatrix();
+}
+
+// Tints every pixel of the frame towards (r, g, b) by the share the scene's
+// geometry leaves in the window's alpha: `share` times what the texture
+// units make of it, at the surface the depth buffer holds. The share is
+// written, not blended, so that surfaces drawn twice at the same depth (a
+// decal on a wall, two faces of one box) tint once, as the probe sees them;
+// then one rectangle over the window blends the colour in by that share.
+void tintByShare(float r, float g, float b, float share) {
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor4f(1.0f, 1.0f, 1.0f, share);
+    glCallList(sceneGeometryList());
+
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    for (GLenum unit : {GL_TEXTURE1_ARB, GL_TEXTURE0_ARB}) {
+        glActiveTextureARB(unit);
+        glDisable(GL_TEXTURE_2D);
+    }
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glColor4f(r, g, b, 1.0f);
+    glRectf(-1.0f, -1.0f, 1.0f, 1.0f);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+}
+
+// The scene model's bounds in the world, for the frustum's lines; false
+// without a model or vertices.
+bool sceneBounds(float* lowest, float* highest) {
+    const GlmModel* model = data->model;
+    if (model == nullptr || model->vertices == nullptr || model->numvertices == 0) return false;
+    for (int axis = 0; axis < 3; ++axis) {
+        lowest[axis] = std::numeric_limits<float>::infinity();
+        highest[axis] = -std::numeric_limits<float>::infinity();
+    }
+    for (uint32_t i = 1; i <= model->numvertices; ++i) {
+        const float* v = &model->vertices[3 * static_cast<size_t>(i)];
+        for (int axis = 0; axis < 3; ++axis) {
+            if (!std::isfinite(v[axis])) continue;
+            lowest[axis] = std::min(lowest[axis], v[axis]);
+            highest[axis] = std::max(highest[axis], v[axis]);
+        }
+    }
+    return lowest[0] <= highest[0] && lowest[1] <= highest[1] && lowest[2] <= highest[2];
+}
+
+// Cuts the segment a-b to the box (Liang-Barsky); false when none of it is inside.
+bool clipToBox(float* a, float* b, const float* lowest, const float* highest) {
+    double enter = 0.0;
+    double leave = 1.0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const double delta = static_cast<double>(b[axis]) - a[axis];
+        const double toLow = lowest[axis] - static_cast<double>(a[axis]);
+        const double toHigh = highest[axis] - static_cast<double>(a[axis]);
+        if (delta == 0.0) {
+            if (toLow > 0.0 || toHigh < 0.0) return false;
+            continue;
+        }
+        double t0 = toLow / delta;
+        double t1 = toHigh / delta;
+        if (t0 > t1) std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+        if (enter > leave) return false;
+    }
+    float from[3], to[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        const double delta = static_cast<double>(b[axis]) - a[axis];
+        from[axis] = static_cast<float>(a[axis] + enter * delta);
+        to[axis] = static_cast<float>(a[axis] + leave * delta);
+    }
+    std::copy(from, from + 3, a);
+    std::copy(to, to + 3, b);
+    return true;
+}
+
 }  // namespace
 
 void beginFlatDrawing() {
@@ -204,30 +333,35 @@ void drawShadowMask() {
     restoreOriginalCamera();
     glDisable(GL_LIGHTING);
     glDisable(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Unit 0 answers 1 inside the map's square and 0 outside it, so that the
+    // red below tints only what the map covers.
     glActiveTextureARB(GL_TEXTURE0_ARB);
-    glDisable(GL_TEXTURE_2D);
+    bindMapSquareTexture(true);
+    glEnable(GL_TEXTURE_2D);
+    projectMapCoordinates();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     // Unit 1 compares as the lit pass does, but answers 1 where that pass
-    // would not light (farther than the map): that answer becomes the alpha
-    // of a red fragment, so a lit pixel gets alpha 0 and keeps its colour.
+    // would not light (farther than the map): that answer becomes the tint's
+    // share, so a lit pixel gets 0 and keeps its colour.
     glActiveTextureARB(GL_TEXTURE1_ARB);
     glBindTexture(GL_TEXTURE_2D, data->shadowTexture);
     glEnable(GL_TEXTURE_2D);
-    glEnable(GL_TEXTURE_GEN_S);
-    glEnable(GL_TEXTURE_GEN_T);
-    glEnable(GL_TEXTURE_GEN_R);
-    glEnable(GL_TEXTURE_GEN_Q);
-    createTextureProjectionMatrix();
+    projectMapCoordinates();
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC_ARB, GL_GREATER);
     glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE_ARB, GL_ALPHA);
-    glColor4f(1.0f, 0.0f, 0.0f, MASK_TINT);
-    glCallList(sceneGeometryList());
+    tintByShare(1.0f, 0.0f, 0.0f, MASK_TINT);
     glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE_ARB, GL_LUMINANCE);
+    // Outside the square the comparison meets the map's edge or border, not
+    // the depth of anything in that direction: tinted blue, whatever it answers.
+    glDisable(GL_TEXTURE_2D);
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    bindMapSquareTexture(false);
+    tintByShare(0.0f, 0.0f, 1.0f, OUTSIDE_TINT);
     glPopAttrib();
 }
 
@@ -246,17 +380,34 @@ void drawLightFrustum() {
         }
         for (int axis = 0; axis < 3; ++axis) corners[i][axis] = static_cast<float>(world[axis] / world[3]);
     }
-    beginFlatDrawing();
-    restoreOriginalCamera();
-    glLineWidth(2.0f);
-    glColor3f(1.0f, 1.0f, 0.0f);
+    // The far plane lies far beyond any scene: the lines stop at the bounds
+    // of the scene and the light, and surfaces in front of them hide them.
+    float lowest[3], highest[3];
+    const bool bounded = sceneBounds(lowest, highest);
+    if (bounded) {
+        const float light[3] = {caster()->position->x, caster()->position->y, caster()->position->z};
+        for (int axis = 0; axis < 3; ++axis) {
+            lowest[axis] = std::min(lowest[axis], light[axis]);
+            highest[axis] = std::max(highest[axis], light[axis]);
+        }
+    }
     // Corner i has x from bit 0, y from bit 1, near/far from bit 2.
     static const int EDGES[12][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}, {4, 5}, {5, 7}, {7, 6}, {6, 4},
                                      {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+    beginFlatDrawing();
+    restoreOriginalCamera();
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glLineWidth(2.0f);
+    glColor3fv(FRUSTUM_COLOUR);
     glBegin(GL_LINES);
     for (const auto& edge : EDGES) {
-        glVertex3fv(corners[edge[0]]);
-        glVertex3fv(corners[edge[1]]);
+        float from[3], to[3];
+        std::copy(corners[edge[0]], corners[edge[0]] + 3, from);
+        std::copy(corners[edge[1]], corners[edge[1]] + 3, to);
+        if (bounded && !clipToBox(from, to, lowest, highest)) continue;
+        glVertex3fv(from);
+        glVertex3fv(to);
     }
     glEnd();
     endFlatDrawing();

@@ -12,12 +12,16 @@
 void drawDepthView();
 // The same picture in the lower right corner of the window.
 void drawMapInset();
-// Over the finished frame: every pixel whose surface the shadow comparison
-// puts in shadow (farther from the light than the map's depth) tinted red;
-// lit pixels keep their colour exactly.
+// Over the finished frame, three classes: every pixel whose surface the
+// shadow comparison puts in shadow (farther from the light than the map's
+// depth) tinted red, as far as the filter puts it there; every pixel whose
+// surface lies outside the map (its map coordinates outside [0, 1)) tinted
+// blue, whatever the map's edge or border answers there; lit pixels keep
+// their colour exactly.
 void drawShadowMask();
 // The shadow-casting light's view volume, the part of the scene its map
-// covers, as lines seen from the camera.
+// covers, as magenta lines seen from the camera: cut at the bounds of the
+// scene model and the light, and hidden behind the surfaces in front of them.
 void drawLightFrustum();
 
 // Saves every GL state and both matrices, then sets a plain state for flat

@@ -40,6 +40,7 @@ void displayShadowScene() {
     } else {
         drawDepthView();
     }
-    if (shadowSettings.lightFrustum) drawLightFrustum();
+    // The depth view is the map itself, not a picture of the scene.
+    if (shadowSettings.lightFrustum && view != ShadowView::Depth) drawLightFrustum();
     if (shadowSettings.mapInset) drawMapInset();
 }

@@ -1,8 +1,9 @@
 // The pictures that show how the shadow comes about, read back from real GL
 // on a small scene: the depth view, each pass alone and their sum, the shadow
-// mask, the light's view volume, what map size, filter and bias do to the
-// shadow, the reuse of the map while time stands still, and the probe's
-// numbers against the same comparison worked out by hand.
+// mask and its three classes, the light's view volume, what map size, filter,
+// bias, the map's border and the light's field of view do to the shadow, the
+// reuse of the map while time stands still, the probe's numbers against the
+// same comparison worked out by hand, and the probe against the mask.
 #include <epoxy/gl.h>
 
 #include <GL/glu.h>
@@ -24,7 +25,6 @@
 #include "render/passes.h"
 #include "render/probe.h"
 #include "render/scene.h"
-#include "render/shadow_map.h"
 #include "render/shadow_map.h"
 #include "render/shadow_settings.h"
 #include "state/state.h"
@@ -62,6 +62,9 @@ constexpr int kWindowSize = 256;
 // 45 degree view reaches the floor's line z = 0 from x = -7.5 to beyond 20.
 constexpr float kShadowed[3] = {9.0f, 0.0f, 2.0f};
 constexpr float kLit[3] = {-4.0f, 0.0f, 2.0f};
+// A floor point beyond the map's edge at x = -7.5, well inside the spot's
+// 60 degree cone: the map's edge and border decide it.
+constexpr float kOutside[3] = {-12.0f, 0.0f, 2.0f};
 
 struct Colour {
     double r, g, b;
@@ -98,7 +101,7 @@ protected:
         initScene();
         initShadows();
         testing::internal::GetCapturedStdout();
-        rememberDefaultMapSize(1024);
+        rememberStartingState(false);
         while (glGetError() != GL_NO_ERROR) {
         }
     }
@@ -110,8 +113,8 @@ protected:
     }
 
     // One frame as the display callback draws it, read back before the swap:
-    // the camera looks straight down from (5, 70, 0), x to the right.
-    static Pixels render() {
+    // by default the camera looks straight down from (5, 70, 0), x to the right.
+    static Pixels render(const double* eye = kAbove, const double* centre = kBelow, const double* up = kNorth) {
         data->sceneTime = 0.0;
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_ACCUM_BUFFER_BIT);
         glViewport(0, 0, data->width, data->height);
@@ -121,7 +124,7 @@ protected:
         glGetFloatv(GL_PROJECTION_MATRIX, data->cameraProjection);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
-        gluLookAt(5.0, 70.0, 0.0, 5.0, 69.0, 0.0, 0, 0, -1);
+        gluLookAt(eye[0], eye[1], eye[2], centre[0], centre[1], centre[2], up[0], up[1], up[2]);
         glGetFloatv(GL_MODELVIEW_MATRIX, data->cameraModelview);
         displayShadowScene();
         Pixels pixels(static_cast<size_t>(kWindowSize) * kWindowSize * 3);
@@ -129,6 +132,23 @@ protected:
         glReadBuffer(GL_BACK);
         glReadPixels(0, 0, kWindowSize, kWindowSize, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
         return pixels;
+    }
+    static constexpr double kAbove[3] = {5.0, 70.0, 0.0};
+    static constexpr double kBelow[3] = {5.0, 69.0, 0.0};
+    static constexpr double kNorth[3] = {0.0, 0.0, -1.0};
+
+    // Sets the map's filter or wrap as the keys do.
+    static void useFilter(bool nearest) {
+        shadowSettings.nearestFilter = nearest;
+        glActiveTextureARB(GL_TEXTURE1_ARB);
+        glBindTexture(GL_TEXTURE_2D, data->shadowTexture);
+        setShadowMapFilter();
+    }
+    static void useOutside(OutsideMap outside) {
+        shadowSettings.outside = outside;
+        glActiveTextureARB(GL_TEXTURE1_ARB);
+        glBindTexture(GL_TEXTURE_2D, data->shadowTexture);
+        setShadowMapWrap();
     }
 
     static Pixels renderView(ShadowView view) {
@@ -191,17 +211,27 @@ TEST_F(TeachingViews, LitAndShadowPassesAloneAddUpToTheFinalFrame) {
     EXPECT_LT(worst, 3.0 / 255.0);
 }
 
-TEST_F(TeachingViews, MaskTintsTheShadowRedAndLeavesLitPixelsAsTheyAre) {
+TEST_F(TeachingViews, MaskTintsTheShadowRedOutsideTheMapBlueAndLeavesLitPixelsAsTheyAre) {
     const Pixels final = renderView(ShadowView::Final);
     const Pixels mask = renderView(ShadowView::Mask);
     const Colour shadowed = colourAt(mask, kShadowed);
     const Colour before = colourAt(final, kShadowed);
     EXPECT_GT(shadowed.r, before.r + 0.3);
     EXPECT_LT(shadowed.g, before.g);
+    EXPECT_LE(shadowed.b, before.b);
     int x = 0, y = 0;
     project(kLit, &x, &y);
     const size_t at = (static_cast<size_t>(y) * kWindowSize + static_cast<size_t>(x)) * 3;
     for (int c = 0; c < 3; ++c) EXPECT_EQ(mask[at + c], final[at + c]) << "lit pixel, channel " << c;
+    // Outside the map blue, whatever the map's edge and border answer there.
+    for (const OutsideMap outside : {OutsideMap::Clamp, OutsideMap::Lit, OutsideMap::Shadow}) {
+        useOutside(outside);
+        const Colour plain = colourAt(renderView(ShadowView::Final), kOutside);
+        const Colour tinted = colourAt(renderView(ShadowView::Mask), kOutside);
+        EXPECT_NEAR(tinted.b, 0.5 * plain.b + 0.5, 0.02) << outsideMapName(outside);
+        EXPECT_NEAR(tinted.r, 0.5 * plain.r, 0.02) << outsideMapName(outside);
+        EXPECT_NEAR(tinted.g, 0.5 * plain.g, 0.02) << outsideMapName(outside);
+    }
     // Pixels without any surface stay black.
     EXPECT_EQ(pixel(mask, 1, 1).brightness(), 0.0);
 }
@@ -253,18 +283,20 @@ TEST_F(TeachingViews, GreyRampSpreadsTheDistancesTheMapHolds) {
     EXPECT_EQ(depthViewGrey(1.0f, nearPlane, farPlane, 30.0f, 50.0f), 1.0f);
 }
 
-// The pixels a change touched, and how many of them turned yellow.
+// The pixels a change touched, and how many of them turned magenta.
 struct Difference {
     int changed = 0;
-    int yellow = 0;
+    int magenta = 0;
 };
+
+bool isMagenta(const unsigned char* p) { return p[0] > 200 && p[1] < 60 && p[2] > 200; }
 
 Difference compare(const Pixels& before, const Pixels& after) {
     Difference difference;
     for (size_t i = 0; i < before.size(); i += 3) {
         if (before[i] == after[i] && before[i + 1] == after[i + 1] && before[i + 2] == after[i + 2]) continue;
         ++difference.changed;
-        if (after[i] > 200 && after[i + 1] > 200 && after[i + 2] < 60) ++difference.yellow;
+        if (isMagenta(&after[i])) ++difference.magenta;
     }
     return difference;
 }
@@ -274,8 +306,8 @@ TEST_F(TeachingViews, LightFrustumIsDrawnWhereTheLightsViewVolumeProjects) {
     shadowSettings.lightFrustum = true;
     const Pixels lines = render();
     const Difference difference = compare(plain, lines);
-    EXPECT_GT(difference.yellow, 100);
-    EXPECT_EQ(difference.yellow, difference.changed);
+    EXPECT_GT(difference.magenta, 100);
+    EXPECT_EQ(difference.magenta, difference.changed);
     // The volume's edges run from the light through the corners of its view:
     // forward (1, -1, 0) / sqrt 2, right (0, 0, 1), up (1, 1, 0) / sqrt 2, each
     // corner tan 22.5 right or left and up or down of forward.
@@ -289,10 +321,57 @@ TEST_F(TeachingViews, LightFrustumIsDrawnWhereTheLightsViewVolumeProjects) {
     for (int dy = -2; dy <= 2 && !found; ++dy) {
         for (int dx = -2; dx <= 2 && !found; ++dx) {
             const Colour c = pixel(lines, x + dx, y + dy);
-            found = c.r > 0.8 && c.g > 0.8 && c.b < 0.25;
+            found = c.r > 0.8 && c.g < 0.25 && c.b > 0.8;
         }
     }
     EXPECT_TRUE(found) << "no line near pixel " << x << ", " << y;
+}
+
+TEST_F(TeachingViews, LightFrustumStopsAtTheScenesBoundsBehindSurfacesAndOffTheDepthView) {
+    shadowSettings.lightFrustum = true;
+    const Pixels lines = render();
+    // The lines stop where the scene and the light end (x and z from -20 to
+    // 20, y from 0 to the light's 30): none beyond that box's picture.
+    int left = kWindowSize, right = 0, bottom = kWindowSize, top = 0;
+    for (int corner = 0; corner < 8; ++corner) {
+        const float point[3] = {corner & 1 ? 20.0f : -20.0f, corner & 2 ? 30.0f : 0.0f, corner & 4 ? 20.0f : -20.0f};
+        int x = 0, y = 0;
+        project(point, &x, &y);
+        left = std::min(left, x - 2);
+        right = std::max(right, x + 2);
+        bottom = std::min(bottom, y - 2);
+        top = std::max(top, y + 2);
+    }
+    int inside = 0, beyond = 0;
+    for (int y = 0; y < kWindowSize; ++y) {
+        for (int x = 0; x < kWindowSize; ++x) {
+            if (!isMagenta(&lines[(static_cast<size_t>(y) * kWindowSize + static_cast<size_t>(x)) * 3])) continue;
+            ++(x >= left && x <= right && y >= bottom && y <= top ? inside : beyond);
+        }
+    }
+    EXPECT_GT(inside, 100);
+    EXPECT_EQ(beyond, 0);
+
+    // Depth-tested: over a depth buffer at the near plane nothing shows, over
+    // one at the far plane the lines do.
+    const auto drawOverDepth = [](double depth) {
+        glClearDepth(depth);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClearDepth(1.0);
+        drawLightFrustum();
+        Pixels pixels(static_cast<size_t>(kWindowSize) * kWindowSize * 3);
+        glReadPixels(0, 0, kWindowSize, kWindowSize, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        int magenta = 0;
+        for (size_t i = 0; i < pixels.size(); i += 3) magenta += isMagenta(&pixels[i]) ? 1 : 0;
+        return magenta;
+    };
+    EXPECT_EQ(drawOverDepth(0.0), 0);
+    EXPECT_GT(drawOverDepth(1.0), 100);
+
+    // The depth view is the map, not the scene: no lines over it.
+    const Pixels depthWithLines = renderView(ShadowView::Depth);
+    shadowSettings.lightFrustum = false;
+    EXPECT_EQ(renderView(ShadowView::Depth), depthWithLines);
 }
 
 TEST_F(TeachingViews, MapInsetShowsTheMapInTheLowerRightCorner) {
@@ -341,12 +420,6 @@ protected:
             }
         }
         return count;
-    }
-    static void useFilter(bool nearest) {
-        shadowSettings.nearestFilter = nearest;
-        glActiveTextureARB(GL_TEXTURE1_ARB);
-        glBindTexture(GL_TEXTURE_2D, data->shadowTexture);
-        setShadowMapFilter();
     }
 };
 
@@ -449,6 +522,24 @@ TEST_F(TeachingViews, ProbeGivesTheComparisonWorkedOutByHand) {
     EXPECT_NEAR(shadowed.mapDepth, lightDepth(exit), 2e-5);
     EXPECT_FALSE(shadowed.lit);
     EXPECT_NEAR(shadowed.margin, lightDepth(point) - lightDepth(exit), 2e-5);
+    // In world units: the light's distances to the point and to the box's side.
+    const auto distance = [](const double* p) {
+        return std::sqrt((p[0] - kLight[0]) * (p[0] - kLight[0]) + (p[1] - kLight[1]) * (p[1] - kLight[1]) +
+                         (p[2] - kLight[2]) * (p[2] - kLight[2]));
+    };
+    EXPECT_NEAR(shadowed.lightToPoint, distance(point), 1e-3);
+    EXPECT_NEAR(shadowed.lightToSurface, distance(exit), 0.05);
+    EXPECT_FALSE(shadowed.outsideMap);
+    EXPECT_EQ(shadowed.litFraction, 0.0f);
+    // The floor faces up: N.L is the height of the unit vector towards the light.
+    ASSERT_TRUE(shadowed.haveNormal);
+    EXPECT_NEAR(shadowed.normalDotLight, (kLight[1] - point[1]) / distance(point), 1e-4);
+    const double axis[3] = {1.0 / std::sqrt(2.0), -1.0 / std::sqrt(2.0), 0.0};
+    const double along = ((point[0] - kLight[0]) * axis[0] + (point[1] - kLight[1]) * axis[1]) / distance(point);
+    EXPECT_NEAR(shadowed.spotAngle, std::acos(along) * 180.0 / M_PI, 1e-3);
+    EXPECT_EQ(shadowed.spotCutoff, 60.0f);
+    EXPECT_TRUE(shadowed.insideSpotCone);
+    EXPECT_EQ(probeVerdict(shadowed), ProbeVerdict::InShadow);
 
     // The lit floor is not in the map (its faces are culled): the map holds 1 there.
     project(kLit, &x, &y);
@@ -458,13 +549,41 @@ TEST_F(TeachingViews, ProbeGivesTheComparisonWorkedOutByHand) {
     EXPECT_TRUE(lit.lit);
     const double litPoint[3] = {lit.world[0], lit.world[1], lit.world[2]};
     EXPECT_NEAR(lit.margin, 1.0 - lightDepth(litPoint), 2e-6);
+    EXPECT_EQ(lit.litFraction, 1.0f);
+    EXPECT_LT(lit.lightToSurface, 0.0);  // nothing stored
+    EXPECT_EQ(probeVerdict(lit), ProbeVerdict::Lit);
 
     // Beyond the floor, nothing.
     EXPECT_TRUE(probePixel(1, 1).background);
     EXPECT_EQ(describeProbe(1, 1, probePixel(1, 1)), "probe (1,1): -> background");
 }
 
-TEST_F(TeachingViews, ProbeLineNamesEveryFigure) {
+TEST_F(TeachingViews, ProbeFindsTheSideOfTheBoxTurnedAwayFromTheLight) {
+    // Seen from the right, the box's side x = 6 faces away from the light:
+    // the map holds that very side (the faces turned towards the light are
+    // culled), which the offset puts just behind it, so the comparison alone
+    // would call it lit by a hair.
+    const double eye[3] = {40.0, 3.0, 0.0};
+    const double centre[3] = {0.0, 3.0, 0.0};
+    const double up[3] = {0.0, 1.0, 0.0};
+    render(eye, centre, up);
+    const float side[3] = {6.0f, 3.0f, 0.0f};
+    int x = 0, y = 0;
+    project(side, &x, &y);
+    const ProbeResult result = probePixel(x, kWindowSize - 1 - y);
+    ASSERT_FALSE(result.background);
+    EXPECT_NEAR(result.world[0], 6.0f, 0.01f);
+    ASSERT_TRUE(result.haveNormal);
+    // N = (1, 0, 0); L from (6, 3, 0) towards the light (-20, 30, 0).
+    EXPECT_NEAR(result.normalDotLight, -26.0 / std::sqrt(26.0 * 26.0 + 27.0 * 27.0), 0.01);
+    EXPECT_TRUE(result.lit);
+    EXPECT_LT(result.margin, 1e-4);
+    EXPECT_EQ(probeVerdict(result), ProbeVerdict::FacingAway);
+    const std::string line = describeProbe(x, kWindowSize - 1 - y, result);
+    EXPECT_NE(line.find("-> facing away from the light (N.L -0.69"), std::string::npos) << line;
+}
+
+ProbeResult inTheMap() {
     ProbeResult result;
     result.background = false;
     result.world[0] = 9.0f;
@@ -474,13 +593,218 @@ TEST_F(TeachingViews, ProbeLineNamesEveryFigure) {
     result.mapDepth = 0.98125f;
     result.lit = false;
     result.margin = 0.00625f;
-    EXPECT_EQ(describeProbe(10, 20, result),
-              "probe (10,20): world (9.000, 0.000, 2.500)  light depth 0.987500  map 0.981250  -> in shadow by 0.006250");
-    result.border = true;
-    result.mapDepth = 0.0f;
-    result.margin = 0.9875f;
-    EXPECT_EQ(describeProbe(10, 20, result),
-              "probe (10,20): world (9.000, 0.000, 2.500)  light depth 0.987500  map 0.000000 (border)  -> in shadow by 0.987500");
+    result.mapCoordinates[0] = 0.5f;
+    result.mapCoordinates[1] = 0.25f;
+    result.litFraction = 0.0f;
+    result.lightToPoint = 32.5;
+    result.lightToSurface = 21.25;
+    result.haveNormal = true;
+    result.normalDotLight = 0.75f;
+    result.spotAngle = 12.5f;
+    result.spotCutoff = 60.0f;
+    return result;
+}
+
+TEST_F(TeachingViews, ProbeLineNamesEveryFigureAndItsVerdict) {
+    const std::string head = "probe (10,20): world (9.000, 0.000, 2.500)  light depth 0.987500  map 0.981250";
+    const std::string tail = "  |  light to point 32.50, to stored surface 21.25  lit fraction 0.00 (linear)  N.L 0.750  "
+                             "spot 12.5 of 60.0 degrees";
+    EXPECT_EQ(describeProbe(10, 20, inTheMap()), head + "  -> in shadow by 0.006250" + tail);
+
+    const struct {
+        const char* name;
+        void (*change)(ProbeResult&);
+        ProbeVerdict verdict;
+        const char* expected;  // a part of the line from the verdict on
+    } cases[] = {
+        {"lit", [](ProbeResult& r) { r.lit = true; r.litFraction = 1.0f; r.mapDepth = 0.99375f; },
+         ProbeVerdict::Lit, "map 0.993750  -> lit by 0.006250  |  light to point 32.50, to stored surface 21.25  "
+                            "lit fraction 1.00 (linear)"},
+        {"partly", [](ProbeResult& r) { r.litFraction = 0.375f; }, ProbeVerdict::PartlyLit,
+         "  -> partly lit (0.38)  |"},
+        {"outside the map", [](ProbeResult& r) {
+             r.outsideMap = true; r.edge = true; r.mapCoordinates[0] = 1.25f; r.litFraction = 0.5f; },
+         ProbeVerdict::OutsideMap,
+         "map 0.981250 (edge)  -> outside the map (s, t) = (1.250, 0.250): compared with the edge texels of the map "
+         "and its border (depth 0) as GL_CLAMP does with linear filtering, lit fraction 0.50  |"},
+        {"outside on the border", [](ProbeResult& r) {
+             r.outsideMap = true; r.mapDepth = 0.0f; r.mapCoordinates[1] = -0.5f; r.lightToSurface = -1; },
+         ProbeVerdict::OutsideMap,
+         "map 0.000000 (border)  -> outside the map (s, t) = (0.500, -0.500): compared with the edge texels"},
+        {"facing away", [](ProbeResult& r) { r.normalDotLight = -0.25f; r.outsideMap = true; },
+         ProbeVerdict::FacingAway, "  -> facing away from the light (N.L -0.250)  |"},
+        {"edge on", [](ProbeResult& r) { r.normalDotLight = 0.0f; }, ProbeVerdict::FacingAway,
+         "  -> facing away from the light (N.L 0.000)  |"},
+        {"outside the cone", [](ProbeResult& r) {
+             r.spotAngle = 72.25f; r.insideSpotCone = false; r.normalDotLight = -1.0f; },
+         ProbeVerdict::OutsideSpotCone, "  -> outside the spot cone by 12.2 degrees  |"},
+        {"no normal", [](ProbeResult& r) { r.haveNormal = false; r.normalDotLight = -1.0f; },
+         ProbeVerdict::InShadow, "lit fraction 0.00 (linear)  N.L unknown  spot 12.5 of 60.0 degrees"},
+        {"nothing stored", [](ProbeResult& r) { r.mapDepth = 1.0f; r.lightToSurface = -1; },
+         ProbeVerdict::InShadow, "light to point 32.50, nothing stored  lit"},
+        {"behind the light", [](ProbeResult& r) { r.lightToSurface = -1; }, ProbeVerdict::InShadow,
+         "light to point 32.50, behind the light  lit"},
+        {"no cone", [](ProbeResult& r) { r.spotCutoff = 180.0f; r.spotAngle = 120.0f; }, ProbeVerdict::InShadow,
+         "N.L 0.750  no spot cone"},
+    };
+    for (const auto& c : cases) {
+        ProbeResult result = inTheMap();
+        c.change(result);
+        EXPECT_EQ(probeVerdict(result), c.verdict) << c.name;
+        const std::string line = describeProbe(10, 20, result);
+        EXPECT_EQ(line.rfind("probe (10,20): world (9.000, 0.000, 2.500)  light depth 0.987500  map ", 0), 0u) << line;
+        EXPECT_NE(line.find(c.expected), std::string::npos) << c.name << ": " << line;
+    }
+    ProbeResult away;
+    away.outsideWindow = true;
+    EXPECT_EQ(describeProbe(300, 2, away), "probe (300,2): outside the window (256 x 256)");
+}
+
+// The probe against the mask, pixel by pixel: where the probe finds the
+// point outside the map the mask must be the frame tinted blue by one half,
+// where it finds a lit fraction F inside it the frame tinted red by
+// 0.6 (1 - F) (not at all where F is 1).
+class ProbeAndMask : public TeachingViews {
+protected:
+    struct Agreement {
+        int inside = 0, insideAgreeing = 0;
+        int outside = 0, outsideAgreeing = 0;
+        int partly = 0;  // of the pixels inside, those the filter lights in part
+    };
+
+    static Agreement measure() {
+        const Pixels final = renderView(ShadowView::Final);
+        const Pixels mask = renderView(ShadowView::Mask);
+        Agreement agreement;
+        // Every eighth pixel of the window, from the fourth.
+        for (int y = 4; y < kWindowSize; y += 8) {
+            for (int x = 4; x < kWindowSize; x += 8) {
+                const ProbeResult probe = probePixel(x, kWindowSize - 1 - y);
+                if (probe.background) continue;
+                const double tint = probe.outsideMap ? 0.5 : 0.6 * (1.0 - probe.litFraction);
+                const double tintColour[3] = {probe.outsideMap ? 0.0 : 1.0, 0.0, probe.outsideMap ? 1.0 : 0.0};
+                bool agrees = true;
+                const size_t at = (static_cast<size_t>(y) * kWindowSize + static_cast<size_t>(x)) * 3;
+                for (int c = 0; c < 3; ++c) {
+                    const double expected = final[at + c] * (1.0 - tint) + 255.0 * tint * tintColour[c];
+                    agrees = agrees && std::fabs(mask[at + c] - expected) <= 3.0;
+                }
+                if (probe.outsideMap) {
+                    ++agreement.outside;
+                    agreement.outsideAgreeing += agrees ? 1 : 0;
+                } else {
+                    ++agreement.inside;
+                    agreement.insideAgreeing += agrees ? 1 : 0;
+                    agreement.partly += probe.litFraction > 0.0f && probe.litFraction < 1.0f ? 1 : 0;
+                }
+                EXPECT_TRUE(agrees) << "pixel " << x << ", " << y << " mask (" << int(mask[at]) << ", "
+                                    << int(mask[at + 1]) << ", " << int(mask[at + 2]) << ") frame (" << int(final[at])
+                                    << ", " << int(final[at + 1]) << ", " << int(final[at + 2])
+                                    << "): " << describeProbe(x, kWindowSize - 1 - y, probe);
+            }
+        }
+        return agreement;
+    }
+};
+
+TEST_F(ProbeAndMask, AgreeOnEveryPixelInsideAndOutsideTheMap) {
+    Agreement total;
+    for (const int size : {1024, 64}) {
+        testing::internal::CaptureStdout();
+        resizeShadowMap(size);
+        testing::internal::GetCapturedStdout();
+        for (const bool nearest : {false, true}) {
+            for (const OutsideMap outside : {OutsideMap::Clamp, OutsideMap::Lit, OutsideMap::Shadow}) {
+                useFilter(nearest);
+                useOutside(outside);
+                const Agreement a = measure();
+                std::printf("probe and mask, map %d, %s, outside %s: inside %d of %d agree (%d partly lit), "
+                            "outside %d of %d\n",
+                            size, nearest ? "nearest" : "linear", outsideMapName(outside), a.insideAgreeing, a.inside,
+                            a.partly, a.outsideAgreeing, a.outside);
+                EXPECT_GT(a.inside, 100);
+                EXPECT_GT(a.outside, 100);
+                total.inside += a.inside;
+                total.insideAgreeing += a.insideAgreeing;
+                total.outside += a.outside;
+                total.outsideAgreeing += a.outsideAgreeing;
+                total.partly += a.partly;
+            }
+        }
+    }
+    // The coarse map with linear filtering blurs the box's shadow edge over
+    // texels the filter lights in part.
+    EXPECT_GT(total.partly, 4);
+    std::printf("probe and mask: inside %d of %d agree, outside %d of %d\n", total.insideAgreeing, total.inside,
+                total.outsideAgreeing, total.outside);
+}
+
+TEST_F(TeachingViews, OutsideTheMapTheWrapAndBorderGiveTheirAnswers) {
+    // The same floor point beyond the map's edge in the final frame, against
+    // the lit floor and the floor in the box's shadow.
+    const struct {
+        OutsideMap outside;
+        bool nearest;
+        float litFraction;  // what the probe finds there
+    } cases[] = {
+        {OutsideMap::Clamp, false, 0.5f},  // half the edge texel (nothing stored: lit), half the border (0)
+        {OutsideMap::Clamp, true, 1.0f},   // the edge texel alone
+        {OutsideMap::Lit, false, 1.0f},    {OutsideMap::Lit, true, 1.0f},
+        {OutsideMap::Shadow, false, 0.0f}, {OutsideMap::Shadow, true, 0.0f},
+    };
+    for (const auto& c : cases) {
+        useFilter(c.nearest);
+        useOutside(c.outside);
+        const Pixels frame = render();
+        const double outside = colourAt(frame, kOutside).brightness();
+        const double lit = colourAt(frame, kLit).brightness();
+        const double shadowed = colourAt(frame, kShadowed).brightness();
+        int x = 0, y = 0;
+        project(kOutside, &x, &y);
+        const ProbeResult probe = probePixel(x, kWindowSize - 1 - y);
+        const std::string name = std::string(outsideMapName(c.outside)) + (c.nearest ? ", nearest" : ", linear");
+        ASSERT_TRUE(probe.outsideMap) << name;
+        EXPECT_EQ(probe.edge, c.outside == OutsideMap::Clamp) << name;
+        EXPECT_NEAR(probe.litFraction, c.litFraction, 0.01) << name;
+        EXPECT_EQ(probeVerdict(probe), ProbeVerdict::OutsideMap) << name;
+        // The light falls off with distance: compare with margins, not equality.
+        if (c.litFraction == 1.0f) {
+            EXPECT_GT(outside, 0.8 * lit) << name;
+        } else if (c.litFraction == 0.0f) {
+            EXPECT_LT(outside, shadowed * 1.5) << name;
+        } else {
+            EXPECT_GT(outside, shadowed * 1.5) << name;
+            EXPECT_LT(outside, 0.8 * lit) << name;
+        }
+    }
+}
+
+TEST_F(TeachingViews, LightFovFittedToTheConePutsAllTheSpotReachesIntoTheMap) {
+    // Probes over the window: with the fixed 45 degrees much of what the spot
+    // reaches lies outside the map; fitted to the 60 degree cut-off, nothing.
+    const auto count = [] {
+        render();
+        int insideCone = 0, outsideMap = 0;
+        for (int y = 4; y < kWindowSize; y += 8) {
+            for (int x = 4; x < kWindowSize; x += 8) {
+                const ProbeResult probe = probePixel(x, y);
+                if (probe.background || !probe.insideSpotCone) continue;
+                ++insideCone;
+                outsideMap += probe.outsideMap ? 1 : 0;
+            }
+        }
+        return std::make_pair(insideCone, outsideMap);
+    };
+    const auto [coneFixed, outsideFixed] = count();
+    EXPECT_GT(outsideFixed, coneFixed / 4);
+    shadowSettings.lightFov = LightFov::Cone;
+    const auto [coneFitted, outsideFitted] = count();
+    EXPECT_EQ(coneFitted, coneFixed);
+    EXPECT_GT(coneFitted, 200);
+    EXPECT_EQ(outsideFitted, 0);
+    // A 120 degree perspective: 1 / tan 60 on the diagonal.
+    EXPECT_NEAR(data->casterMotion->light->projection[0], 1.0 / std::sqrt(3.0), 1e-5);
+    EXPECT_NEAR(data->casterMotion->light->projection[5], 1.0 / std::sqrt(3.0), 1e-5);
 }
 
 TEST_F(TeachingViews, MapSizeChangeMakesAWorkingMapOfThatSize) {
