@@ -40,9 +40,6 @@ constexpr double TIME_STEP = 0.1;
 // The map sizes the `z` key goes through.
 constexpr int MAP_SIZES[] = {512, 1024, 2048, 4096};
 
-// How long the "h: help" hint shows after the first frame, seconds.
-constexpr double HINT_SECONDS = 6.0;
-
 bool paused = false;
 bool infoOverlay = false;
 std::vector<std::pair<int, int>> pendingProbes;  // window pixels clicked since the last frame
@@ -343,7 +340,7 @@ bool hintShowing() {
         hintSince = now;
     }
     const std::chrono::duration<double> shown = now - hintSince;
-    return shown.count() < HINT_SECONDS;
+    return shown.count() < HELP_HINT_SECONDS;
 }
 
 // Prints the probe of window pixel (x, y) for the frame just drawn and keeps

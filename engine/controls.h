@@ -11,6 +11,10 @@
 
 struct DemoOptions;
 
+// How long an interactive run shows the hint "h: help" from its first frame
+// on, seconds.
+constexpr double HELP_HINT_SECONDS = 6.0;
+
 // Prints the table of keys on standard output.
 void printKeyTable();
 

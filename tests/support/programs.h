@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "support/x_display.h"
 
 namespace testing_support {
 
@@ -24,6 +25,11 @@ ChildResult runDemo(const std::string& workdir, const std::vector<std::string>& 
 // (":N"), in the background.
 std::unique_ptr<BackgroundProgram> startDemo(const std::string& workdir, const std::vector<std::string>& options,
                                              const std::string& display);
+
+// An interactive demo shows the hint "h: help" over the frames of its first
+// seconds: waits for the window's first frame, then until the hint has gone,
+// so that pictures taken from then on stay the same.
+void waitForTheHelpHintToGo(WindowPixels& pixels, const XWindow& window);
 
 }  // namespace testing_support
 
