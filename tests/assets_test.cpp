@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -235,43 +236,51 @@ bool groupIsFlat(GlmModel* model, GlmGroup* group) {
     return true;
 }
 
-TEST(StorageRoomScene, LoadsWithoutWarningsAndWithEveryTexture) {
+// Loads a scene in a child process with a GL context (so that its textures
+// load), lets `print` write "key value" lines about it, and returns them; the
+// load must end cleanly and without a word from the model library.
+std::map<std::string, double> sceneReport(const std::string& folder, const std::function<void(GlmModel*)>& print) {
     ChildResult child = runInChild(
-        [] {
+        [&] {
             testing_support::ensureGlContext();
-            GlmModel* model = glmReadOBJ((kAssets + "/INDOOR_STORAGE.obj").c_str());
-            uint32_t loaded = 0;
-            for (uint32_t i = 0; i < model->numtextures; ++i) loaded += model->textures[i].id != 0;
-            uint32_t translucent = 0;
-            for (uint32_t i = 0; i < model->nummaterials; ++i) translucent += model->materials[i].diffuse[3] < 1.0f;
-            uint32_t noTexcoord = 0, untexturedFaces = 0;
-            for (uint32_t i = 0; i < model->numtriangles; ++i) {
-                const GlmTriangle& t = model->triangles[i];
-                noTexcoord += t.tindices[0] == GLM_NO_INDEX;
-                untexturedFaces += model->materials[t.material].map_diffuse < 0 && t.tindices[0] != GLM_NO_INDEX;
-            }
-            GlmGroup* boxes = findGroup(model, " boxes");
-            GlmGroup* drums = findGroup(model, " drums");
-            std::printf("triangles %u\nvertices %u\nnormals %u\ntexcoords %u\ngroups %u\nmaterials %u\n",
-                        model->numtriangles, model->numvertices, model->numnormals, model->numtexcoords,
-                        model->numgroups, model->nummaterials);
-            std::printf("textures %u\nloaded %u\ntranslucent %u\nwithout_texcoords %u\n", model->numtextures,
-                        loaded, translucent, noTexcoord);
-            std::printf("untextured_with_texcoords %u\n", untexturedFaces);
-            std::printf("default_group_triangles %u\n", findGroup(model, "default")->numtriangles);
-            std::printf("boxes_flat %d\n", boxes && groupIsFlat(model, boxes) ? 1 : 0);
-            std::printf("drums_flat %d\n", drums && groupIsFlat(model, drums) ? 1 : 0);
-            float dims[3];
-            glmDimensions(model, dims);
-            std::printf("extent_x %g\nextent_y %g\nextent_z %g\n", dims[0], dims[1], dims[2]);
+            GlmModel* model = glmReadOBJ((folder + "/INDOOR_STORAGE.obj").c_str());
+            print(model);
             std::fflush(stdout);
             glmDelete(model);
         },
         120);
-    ASSERT_TRUE(child.exited) << child.err;
-    ASSERT_EQ(child.status, 0) << child.err;
+    EXPECT_TRUE(child.exited && child.status == 0) << child.err;
     EXPECT_EQ(child.err.find("GLM:"), std::string::npos) << child.err;
-    std::map<std::string, double> r = parseReport(child.out);
+    return parseReport(child.out);
+}
+
+TEST(StorageRoomScene, LoadsWithoutWarningsAndWithEveryTexture) {
+    std::map<std::string, double> r = sceneReport(kAssets, [](GlmModel* model) {
+        uint32_t loaded = 0;
+        for (uint32_t i = 0; i < model->numtextures; ++i) loaded += model->textures[i].id != 0;
+        uint32_t translucent = 0;
+        for (uint32_t i = 0; i < model->nummaterials; ++i) translucent += model->materials[i].diffuse[3] < 1.0f;
+        uint32_t noTexcoord = 0, untexturedFaces = 0;
+        for (uint32_t i = 0; i < model->numtriangles; ++i) {
+            const GlmTriangle& t = model->triangles[i];
+            noTexcoord += t.tindices[0] == GLM_NO_INDEX;
+            untexturedFaces += model->materials[t.material].map_diffuse < 0 && t.tindices[0] != GLM_NO_INDEX;
+        }
+        GlmGroup* boxes = findGroup(model, " boxes");
+        GlmGroup* drums = findGroup(model, " drums");
+        std::printf("triangles %u\nvertices %u\nnormals %u\ntexcoords %u\ngroups %u\nmaterials %u\n",
+                    model->numtriangles, model->numvertices, model->numnormals, model->numtexcoords,
+                    model->numgroups, model->nummaterials);
+        std::printf("textures %u\nloaded %u\ntranslucent %u\nwithout_texcoords %u\n", model->numtextures,
+                    loaded, translucent, noTexcoord);
+        std::printf("untextured_with_texcoords %u\n", untexturedFaces);
+        std::printf("default_group_triangles %u\n", findGroup(model, "default")->numtriangles);
+        std::printf("boxes_flat %d\n", boxes && groupIsFlat(model, boxes) ? 1 : 0);
+        std::printf("drums_flat %d\n", drums && groupIsFlat(model, drums) ? 1 : 0);
+        float dims[3];
+        glmDimensions(model, dims);
+        std::printf("extent_x %g\nextent_y %g\nextent_z %g\n", dims[0], dims[1], dims[2]);
+    });
     EXPECT_GE(r["triangles"], 20000);
     EXPECT_LE(r["triangles"], 200000);
     EXPECT_GE(r["materials"], 7);  // six or more of our own, and "default"
@@ -424,26 +433,16 @@ TEST(StorageRoomPaths, CameraLoopIsClosedAndWalksAtEyeHeight) {
 // --- the lesson scene ----------------------------------------------------------
 
 TEST(LessonScene, IsSmallAndLoadsWithoutWarningsWithItsTexture) {
-    ChildResult child = runInChild(
-        [] {
-            testing_support::ensureGlContext();
-            GlmModel* model = glmReadOBJ((kLesson + "/INDOOR_STORAGE.obj").c_str());
-            uint32_t loaded = 0;
-            for (uint32_t i = 0; i < model->numtextures; ++i) loaded += model->textures[i].id != 0;
-            std::printf("triangles %u\ntextures %u\nloaded %u\n", model->numtriangles, model->numtextures, loaded);
-            // The reader keeps the space after "g" in the name.
-            for (const char* name : {"default", " floor", " cube", " plate", " post", " wall"}) {
-                GlmGroup* group = findGroup(model, name);
-                std::printf("group_%s %d\n", name[0] == ' ' ? name + 1 : name, group ? int(group->numtriangles) : -1);
-            }
-            std::fflush(stdout);
-            glmDelete(model);
-        },
-        120);
-    ASSERT_TRUE(child.exited) << child.err;
-    ASSERT_EQ(child.status, 0) << child.err;
-    EXPECT_EQ(child.err.find("GLM:"), std::string::npos) << child.err;
-    std::map<std::string, double> r = parseReport(child.out);
+    std::map<std::string, double> r = sceneReport(kLesson, [](GlmModel* model) {
+        uint32_t loaded = 0;
+        for (uint32_t i = 0; i < model->numtextures; ++i) loaded += model->textures[i].id != 0;
+        std::printf("triangles %u\ntextures %u\nloaded %u\n", model->numtriangles, model->numtextures, loaded);
+        // The reader keeps the space after "g" in the name.
+        for (const char* name : {"default", " floor", " cube", " plate", " post", " wall"}) {
+            GlmGroup* group = findGroup(model, name);
+            std::printf("group_%s %d\n", name[0] == ' ' ? name + 1 : name, group ? int(group->numtriangles) : -1);
+        }
+    });
     EXPECT_LE(r["triangles"], 400);
     EXPECT_GE(r["textures"], 1);
     EXPECT_LE(r["textures"], 2);

@@ -150,7 +150,7 @@ constexpr double kNear = 0.3;  // world units: what counts as near a shadow's ed
 
 enum Verdict { Lit, Shadowed, Edge };
 
-class LessonScene : public ::testing::Test {
+class LessonPictures : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         D3 floorLo, floorHi;
@@ -253,8 +253,8 @@ protected:
     static std::vector<FloorSample>* samples_;
 };
 
-std::vector<Object>* LessonScene::objects_ = nullptr;
-std::vector<FloorSample>* LessonScene::samples_ = nullptr;
+std::vector<Object>* LessonPictures::objects_ = nullptr;
+std::vector<FloorSample>* LessonPictures::samples_ = nullptr;
 
 // A pixel counts as tinted when its shadow fraction is above a quarter (the
 // mask blends red in at 0.6 times that fraction), as clear when below a
@@ -277,7 +277,7 @@ Tally tally(const std::vector<FloorSample>& samples, const std::vector<int>& tin
     return t;
 }
 
-TEST_F(LessonScene, DefaultsLeaveTheLitFloorClearAndShadeEveryShadow) {
+TEST_F(LessonPictures, DefaultsLeaveTheLitFloorClearAndShadeEveryShadow) {
     const std::vector<int> tint = tints({});
     const Tally lit = tally(*samples_, tint, [](const FloorSample& s) { return verdict(s) == Lit; });
     const Tally shadowed = tally(*samples_, tint, [](const FloorSample& s) { return verdict(s) == Shadowed; });
@@ -294,7 +294,7 @@ TEST_F(LessonScene, DefaultsLeaveTheLitFloorClearAndShadeEveryShadow) {
     }
 }
 
-TEST_F(LessonScene, WithoutCullingOrOffsetAcneCoversTheLitFloor) {
+TEST_F(LessonPictures, WithoutCullingOrOffsetAcneCoversTheLitFloor) {
     const std::vector<int> tint = tints({"--cull", "none", "--bias", "0,0"});
     const Tally lit = tally(*samples_, tint, [](const FloorSample& s) { return verdict(s) == Lit; });
     ASSERT_GT(lit.samples, 10000);
@@ -302,7 +302,7 @@ TEST_F(LessonScene, WithoutCullingOrOffsetAcneCoversTheLitFloor) {
     EXPECT_LT(lit.tinted, lit.samples * 9 / 10) << "acne is a pattern, not a blanket shadow";
 }
 
-TEST_F(LessonScene, ALargeOffsetDetachesThePlatesShadowFromThePlate) {
+TEST_F(LessonPictures, ALargeOffsetDetachesThePlatesShadowFromThePlate) {
     const unsigned plate = bit("plate");
     // Floor in the plate's shadow alone, by where the way to the light
     // crosses the plate: just above the floor (the shadow's start, right at
@@ -323,7 +323,7 @@ TEST_F(LessonScene, ALargeOffsetDetachesThePlatesShadowFromThePlate) {
     EXPECT_EQ(fartherOffset.tinted, fartherOffset.samples) << "the shadow itself is still there";
 }
 
-TEST_F(LessonScene, ACoarseNearestMapDrawsThePostsShadowAsAStaircase) {
+TEST_F(LessonPictures, ACoarseNearestMapDrawsThePostsShadowAsAStaircase) {
     const unsigned post = bit("post");
     // Floor within kNear of the post shadow's edge, on either side, and out
     // of every other shadow.
