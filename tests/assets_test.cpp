@@ -477,11 +477,13 @@ ViewAngles viewAngles(const ReadPath::Pose& pose, const float* point) {
     };
     double f[3], s[3], u[3];
     normal(pose.direction.x, pose.direction.y, pose.direction.z, f);
-    normal(f[1] * pose.up.z - f[2] * pose.up.y, f[2] * pose.up.x - f[0] * pose.up.z, f[0] * pose.up.y - f[1] * pose.up.x, s);
+    normal(f[1] * pose.up.z - f[2] * pose.up.y, f[2] * pose.up.x - f[0] * pose.up.z,
+           f[0] * pose.up.y - f[1] * pose.up.x, s);
     u[0] = s[1] * f[2] - s[2] * f[1], u[1] = s[2] * f[0] - s[0] * f[2], u[2] = s[0] * f[1] - s[1] * f[0];
     const double d[3] = {point[0] - pose.position.x, point[1] - pose.position.y, point[2] - pose.position.z};
     const double ahead = d[0] * f[0] + d[1] * f[1] + d[2] * f[2];
-    return {ahead > 0, (d[0] * s[0] + d[1] * s[1] + d[2] * s[2]) / ahead, (d[0] * u[0] + d[1] * u[1] + d[2] * u[2]) / ahead};
+    return {ahead > 0, (d[0] * s[0] + d[1] * s[1] + d[2] * s[2]) / ahead,
+            (d[0] * u[0] + d[1] * u[1] + d[2] * u[2]) / ahead};
 }
 
 // Outside the shadow map's view every surface counts as shadowed, so the

@@ -160,12 +160,14 @@ protected:
         samples_ = new std::vector<FloorSample>;
         const double aspect = double(kWidth) / kHeight;
         auto rayToFloor = [&](double x, double y, D3* point) {
-            const double sx = (2 * (x + 0.5) / kWidth - 1) * kHalfView * aspect, sy = (1 - 2 * (y + 0.5) / kHeight) * kHalfView;
+            const double sx = (2 * (x + 0.5) / kWidth - 1) * kHalfView * aspect;
+            const double sy = (1 - 2 * (y + 0.5) / kHeight) * kHalfView;
             const D3 dir = camera.forward + camera.right * sx + camera.up * sy;
             if (dir.y >= 0) return false;
             *point = camera.eye + dir * (-camera.eye.y / dir.y);
             // Inside the floor, a unit from its rim, and seen: no object in between.
-            if (point->x < floorLo.x + 1 || point->x > floorHi.x - 1 || point->z < floorLo.z + 1 || point->z > floorHi.z - 1)
+            if (point->x < floorLo.x + 1 || point->x > floorHi.x - 1 || point->z < floorLo.z + 1 ||
+                point->z > floorHi.z - 1)
                 return false;
             for (const Object& o : *objects_)
                 if (segmentHits(o, camera.eye, *point)) return false;
@@ -182,8 +184,8 @@ protected:
                 // Well inside the map's view: beyond it everything counts as shadowed.
                 const D3 toPoint = s.point - light.eye;
                 const double ahead = dot(toPoint, light.forward);
-                if (std::max(std::fabs(dot(toPoint, light.right)), std::fabs(dot(toPoint, light.up))) > 0.9 * kHalfView * ahead)
-                    continue;
+                const double across = std::max(std::fabs(dot(toPoint, light.right)), std::fabs(dot(toPoint, light.up)));
+                if (across > 0.9 * kHalfView * ahead) continue;
                 const D3 moves[5] = {{0, 0, 0}, {kNear, 0, 0}, {-kNear, 0, 0}, {0, 0, kNear}, {0, 0, -kNear}};
                 for (int m = 0; m < 5; ++m) {
                     s.hits[m] = 0;
@@ -288,7 +290,9 @@ TEST_F(LessonPictures, DefaultsLeaveTheLitFloorClearAndShadeEveryShadow) {
     // Each object casts its own shadow onto the floor.
     for (const char* name : {"cube", "plate", "post", "wall"}) {
         const unsigned only = bit(name);
-        const Tally own = tally(*samples_, tint, [&](const FloorSample& s) { return s.hits[0] == only && verdict(s, only) == Shadowed; });
+        const Tally own = tally(*samples_, tint, [&](const FloorSample& s) {
+            return s.hits[0] == only && verdict(s, only) == Shadowed;
+        });
         EXPECT_GT(own.samples, 50) << name;
         EXPECT_EQ(own.tinted, own.samples) << name;
     }

@@ -9,15 +9,13 @@
 namespace lesson_scene {
 namespace {
 
-Frame tiltedFrame(double yawDegrees, double tiltDegrees) {
-    // Turned about the vertical by the yaw, then its x axis dipped by the
-    // tilt: local y stays the face's normal.
-    Frame yaw = yawFrame(yawDegrees);
+// The frame of a plate rising towards the west (-x) by `tiltDegrees`: local x
+// runs down the slope, local y is the upper face's normal.
+Frame risingWest(double tiltDegrees) {
     double t = tiltDegrees * kPi / 180.0;
     Frame f;
-    f.ax = yaw.ax * std::cos(t) + V3{0, -std::sin(t), 0};
-    f.ay = yaw.ax * std::sin(t) + V3{0, std::cos(t), 0};
-    f.az = yaw.az;
+    f.ax = {std::cos(t), -std::sin(t), 0};
+    f.ay = {std::sin(t), std::cos(t), 0};
     return f;
 }
 
@@ -87,7 +85,7 @@ void buildObjects(ObjBuilder& b) {
     b.useGroup("plate");
     b.useMaterial("plate_metal");
     const double plateTilt = 30, halfLength = 0.7, halfThickness = 0.015;
-    Frame plate = tiltedFrame(0, plateTilt);
+    Frame plate = risingWest(plateTilt);
     // The plate's lowest line: the underside's edge at its east end.
     const V3 lowEdge{1.6, 0.005, 1.0};
     box(b, lowEdge - plate.ax * halfLength + plate.ay * halfThickness, {halfLength, halfThickness, 0.6}, plate, {},

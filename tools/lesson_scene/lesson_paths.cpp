@@ -75,7 +75,8 @@ bool checkInView(const ObjBuilder& b, const std::vector<Key>& keys, double fovYD
                 V3 p{c & 1 ? box.hi.x : box.lo.x, c & 2 ? box.hi.y : box.lo.y, c & 4 ? box.hi.z : box.lo.z};
                 V3 d = p - k.position;
                 double z = dot(d, forward);
-                double reach = z <= 0 ? 1e9 : std::max(std::fabs(dot(d, right)) / (z * tx), std::fabs(dot(d, up)) / (z * ty));
+                double reach =
+                    z <= 0 ? 1e9 : std::max(std::fabs(dot(d, right)) / (z * tx), std::fabs(dot(d, up)) / (z * ty));
                 if (reach > worst) worst = reach, at = time;
             }
     }
