@@ -13,6 +13,8 @@ std::string demoExecutable() { return DEMO_EXECUTABLE; }
 
 std::string generatorExecutable() { return GENERATOR_EXECUTABLE; }
 
+std::string lessonGeneratorExecutable() { return LESSON_GENERATOR_EXECUTABLE; }
+
 namespace {
 
 std::vector<std::string> demoCommand(const std::vector<std::string>& options) {

@@ -1,5 +1,5 @@
 // programs.h — the programs of this build that end-to-end tests run: the demo
-// and the scene generator. The demo runs without the leak check at exit (see
+// and the two scene generators. The demo runs without the leak check at exit (see
 // leak_check.h); everything else about it is checked as it is.
 #ifndef TESTS_SUPPORT_PROGRAMS_H
 #define TESTS_SUPPORT_PROGRAMS_H
@@ -15,7 +15,8 @@ namespace testing_support {
 
 // Paths of the built programs.
 std::string demoExecutable();
-std::string generatorExecutable();
+std::string generatorExecutable();        // the storage room's
+std::string lessonGeneratorExecutable();  // the lesson scene's
 
 // Runs the demo with `options` in `workdir` to its end.
 ChildResult runDemo(const std::string& workdir, const std::vector<std::string>& options,
