@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/state.h"
+#include "state/state.h"
 #include "libraries/glm/glm.h"
 #include "lights/light.h"
 #include "lights/light_motion.h"
