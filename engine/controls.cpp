@@ -310,8 +310,9 @@ void actOn(unsigned char character, int special) {
 std::vector<std::string> informationOverlayLines() {
     char line[200];
     std::vector<std::string> lines;
-    // The scene time as --scene-time takes it, so that the moment can be had again.
-    std::snprintf(line, sizeof line, "%.1f frames per second  scene time %.3f%s", framesPerSecond, data->sceneTime,
+    // The scene time as --scene-time takes it, to a millionth (three microseconds
+    // of real time), so that the moment can be had again.
+    std::snprintf(line, sizeof line, "%.1f frames per second  scene time %.6f%s", framesPerSecond, data->sceneTime,
                   paused ? " (paused)" : options.holdSceneTime ? " (held)" : "");
     lines.push_back(line);
     std::snprintf(line, sizeof line, "depth pass %.1f ms  lit pass %.1f ms  shadow pass %.1f ms",
@@ -332,15 +333,17 @@ std::vector<std::string> informationOverlayLines() {
 
 namespace {
 
+// Called once a frame: the hint's seconds count from the first frame on,
+// whether the overlay hides it meanwhile or not.
 bool hintShowing() {
-    if (!hintWanted || infoOverlay) return false;
+    if (!hintWanted) return false;
     const auto now = std::chrono::steady_clock::now();
     if (!hintStarted) {
         hintStarted = true;
         hintSince = now;
     }
     const std::chrono::duration<double> shown = now - hintSince;
-    return shown.count() < HELP_HINT_SECONDS;
+    return !infoOverlay && shown.count() < HELP_HINT_SECONDS;
 }
 
 // Prints the probe of window pixel (x, y) for the frame just drawn and keeps

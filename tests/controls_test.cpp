@@ -460,11 +460,12 @@ TEST_F(Controls, OverlayNamesTheSceneTimeAndEverySetting) {
     data->sceneTime = 1.7;
     std::vector<std::string> lines = informationOverlayLines();
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_NE(lines[0].find(" frames per second  scene time 1.700"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(" frames per second  scene time 1.700000"), std::string::npos) << lines[0];
     EXPECT_EQ(lines[2], "view final  bias 1.10/1.0  filter nearest  culls back  map 2048x2048");
     EXPECT_EQ(lines[3], "outside shadow  light fov cone (120 degrees)  inset on  frustum on");
     press("p");
-    EXPECT_NE(informationOverlayLines()[0].find("scene time 1.700 (paused)"), std::string::npos);
+    data->sceneTime = 0.123456789;
+    EXPECT_NE(informationOverlayLines()[0].find("scene time 0.123457 (paused)"), std::string::npos);
 }
 
 TEST_F(Controls, HelpHintShowsInAnInteractiveRunWhileTheOverlayIsOff) {
