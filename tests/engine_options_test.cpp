@@ -96,6 +96,8 @@ TEST(DemoOptions, TeachingOptionsSetTheirFields) {
     }
     parse({"--light-fov", "fixed"});
     EXPECT_EQ(options.lightFov, LightFov::Fixed);
+    parse({"--light-fov", "spec"});
+    EXPECT_EQ(options.lightFov, LightFov::Fixed);
 }
 
 TEST(DemoOptions, HelpPrintsTheUsageOnStandardOutputWithStatusZero) {
