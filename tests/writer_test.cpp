@@ -1,7 +1,7 @@
 // Tests of glmWriteOBJ: the exact OBJ and MTL text for each mode, the mode
 // corrections, the same text in any locale, where the material library goes
 // (and where it may not go), the fatal paths, what a failed write leaves
-// (nothing new), what a write replaces, and a
+// (nothing new), what a write replaces (both files or neither), and a
 // read-write-read round trip. writer_round_trip_test.cpp runs the round trip
 // over real files.
 #include <fcntl.h>
@@ -842,6 +842,168 @@ TEST(WriteObj, FilesAndFoldersWithoutWritePermissionAreLeftAlone) {
         EXPECT_EQ(snapshot(dir.path()), before);
         fs::permissions(dir.file("locked"), fs::perms(0755));
         fs::permissions(dir.file("open/locked"), fs::perms(0755));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The pair of files. The library takes its place first; when the OBJ file
+// cannot follow, the old library is put back (a new one removed), so that
+// both files are replaced or neither.
+
+// How the writer's renames go in the child that writes: each is the system's
+// unless the plan says otherwise.
+struct RenamePlan {
+    std::string failInto;     // the first rename onto this path fails with EPERM, as in a sticky folder
+    bool noExchange = false;  // the file system cannot swap two files
+    std::string failPutBack;  // once a rename has failed, so does every rename onto this path
+    bool failed = false;
+};
+RenamePlan renamePlan;
+
+int plannedRename(const char* from, const char* to, unsigned int flags) {
+    if (renamePlan.noExchange && (flags & RENAME_EXCHANGE) != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    if ((!renamePlan.failed && to == renamePlan.failInto) || (renamePlan.failed && to == renamePlan.failPutBack)) {
+        renamePlan.failed = true;
+        errno = EPERM;
+        return -1;
+    }
+    return renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
+}
+
+TEST(WriteObj, PairOfFilesIsReplacedWholeOrNotAtAll) {
+    struct Case {
+        const char* name;
+        const char* mtllibname;
+        const char* failInto;  // relative to the folder
+        bool noExchange;
+        std::string error;     // the folder in place of each %s
+    };
+    const std::string objFailed = "glmWriteOBJ() failed: error writing file \"%s/scene.obj\".";
+    const Case cases[] = {
+        {"the obj cannot follow: the old library is put back", "scene.mtl", "scene.obj", false, objFailed},
+        {"the same where files cannot be swapped", "scene.mtl", "scene.obj", true, objFailed},
+        {"the obj cannot follow: the new library is removed", "new.mtl", "scene.obj", false, objFailed},
+        {"the library cannot take its place", "scene.mtl", "scene.mtl", false,
+         "glmWriteMTL() failed: error writing file \"%s/scene.mtl\"."},
+        {"the library cannot take its place where files cannot be swapped", "scene.mtl", "scene.mtl", true,
+         "glmWriteMTL() failed: error writing file \"%s/scene.mtl\"."},
+    };
+    for (const Case& c : cases) {
+        for (const bool unwind : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (unwind ? ", handler unwinds" : ", exits"));
+            TempDir dir;
+            dir.write("scene.obj", "good obj\n");
+            dir.write("scene.mtl", "good mtl\n");
+            const auto before = snapshot(dir.path());
+            renamePlan = RenamePlan();
+            renamePlan.failInto = dir.file(c.failInto);
+            renamePlan.noExchange = c.noExchange;
+            const ChildResult child = writeInChild(
+                [] { __glmSetWriterRename(plannedRename); },
+                [&] {
+                    GlmModel* model = makeMaterialModel();
+                    std::free(model->mtllibname);
+                    model->mtllibname = strdup(c.mtllibname);
+                    return model;
+                },
+                dir.file("scene.obj"), MODE_MATERIAL, unwind);
+            ASSERT_TRUE(child.exited);
+            EXPECT_EQ(child.status, unwind ? 42 : 1);
+            std::string error = c.error;
+            error.replace(error.find("%s"), 2, dir.path());
+            EXPECT_EQ(child.err, "GLM: Fatal Error: " + error + "\n");
+            EXPECT_EQ(snapshot(dir.path()), before);
+        }
+    }
+}
+
+TEST(WriteObj, PairOfFilesIsReplacedWhereFilesCannotBeSwapped) {
+    TempDir dir;
+    dir.write("scene.obj", "old obj\n");
+    dir.write("scene.mtl", "old mtl\n");
+    renamePlan = RenamePlan();
+    renamePlan.noExchange = true;
+    const ChildResult child = writeInChild([] { __glmSetWriterRename(plannedRename); }, makeMaterialModel,
+                                           dir.file("scene.obj"), MODE_MATERIAL, false);
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.status, 0);
+    EXPECT_EQ(child.err, "");
+    EXPECT_EQ(readFile(dir.file("scene.obj")), header("OBJ") + "\nmtllib scene.mtl\n\n" + kVertices + kCounts +
+                                                    kMaterialGroups);
+    EXPECT_EQ(readFile(dir.file("scene.mtl")), expectedLibrary());
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"scene.mtl", "scene.obj"}));
+}
+
+// Should the old library not go back either, the message says where it is.
+TEST(WriteObj, LibraryThatCannotBePutBackIsNamed) {
+    for (const bool noExchange : {false, true}) {
+        SCOPED_TRACE(noExchange ? "files cannot be swapped" : "files are swapped");
+        TempDir dir;
+        dir.write("scene.obj", "good obj\n");
+        dir.write("scene.mtl", "good mtl\n");
+        renamePlan = RenamePlan();
+        renamePlan.failInto = dir.file("scene.obj");
+        renamePlan.failPutBack = dir.file("scene.mtl");
+        renamePlan.noExchange = noExchange;
+        const ChildResult child = writeInChild([] { __glmSetWriterRename(plannedRename); }, makeMaterialModel,
+                                               dir.file("scene.obj"), MODE_MATERIAL, false);
+        ASSERT_TRUE(child.exited);
+        EXPECT_EQ(child.status, 1);
+        const std::string prefix = "GLM: Fatal Error: glmWriteOBJ() failed: error writing file \"" +
+                                   dir.file("scene.obj") + "\"; the material library \"" + dir.file("scene.mtl") +
+                                   "\" could not be put back, its old contents are kept as \"" + dir.path() +
+                                   "/.scene.mtl.";
+        ASSERT_EQ(child.err.substr(0, prefix.size()), prefix) << child.err;
+        const std::string kept = child.err.substr(prefix.size() - std::string(".scene.mtl.").size() -
+                                                  dir.path().size() - 1);
+        const std::string keptPath = kept.substr(0, kept.find('"'));
+        EXPECT_EQ(readFile(keptPath), "good mtl\n");
+        EXPECT_EQ(readFile(dir.file("scene.obj")), "good obj\n");
+        EXPECT_EQ(readFile(dir.file("scene.mtl")), expectedLibrary());
+        EXPECT_EQ(filesIn(dir.path()).size(), 3u);
+    }
+}
+
+// In a folder with the sticky bit only a file's owner (or the folder's, or
+// root) may rename over it. A file of another user there may be writable,
+// yet cannot be replaced whole: it is refused before anything is written.
+TEST(WriteObj, FilesOfOtherUsersInAStickyFolderAreRefusedBeforeAnythingIsWritten) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to two users";
+    struct Case {
+        const char* name;
+        const char* rootsFile;  // the other user's
+        std::string error;
+    };
+    const Case cases[] = {
+        {"obj file", "scene.obj", "glmWriteOBJ() failed: can't open file \"%s/sticky/scene.obj\" to write."},
+        {"library", "scene.mtl", "glmWriteMTL() failed: can't open file \"%s/sticky/scene.mtl\"."},
+    };
+    const uid_t nobody = 65534;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::permissions(dir.path(), fs::perms(0755));
+        dir.write("sticky/scene.obj", "good obj\n");
+        dir.write("sticky/scene.mtl", "good mtl\n");
+        ASSERT_EQ(chmod(dir.file("sticky").c_str(), 01777), 0);
+        for (const char* file : {"scene.obj", "scene.mtl"}) {
+            ASSERT_EQ(chmod(dir.file(std::string("sticky/") + file).c_str(), 0666), 0);
+            if (std::string(file) != c.rootsFile) {
+                ASSERT_EQ(chown(dir.file(std::string("sticky/") + file).c_str(), nobody, nobody), 0);
+            }
+        }
+        const auto before = snapshot(dir.path());
+        const ChildResult child =
+            writeInChild(dropRoot, makeMaterialModel, dir.file("sticky/scene.obj"), MODE_MATERIAL, false);
+        ASSERT_TRUE(child.exited);
+        EXPECT_EQ(child.status, 1);
+        std::string error = c.error;
+        error.replace(error.find("%s"), 2, dir.path());
+        EXPECT_EQ(child.err, "GLM: Fatal Error: " + error + "\n");
+        EXPECT_EQ(snapshot(dir.path()), before);
     }
 }
 

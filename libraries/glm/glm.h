@@ -264,7 +264,14 @@ unsigned int glmList(GlmModel* model, int mode);
  *
  * Each file is written under a temporary name in its target's directory and
  * renamed into place once both are complete, so a failed write leaves
- * existing files as they were and no new ones.
+ * existing files as they were and no new ones. The two files are replaced
+ * as a pair: the library takes its place first (where the file system can,
+ * trading places with the old one in one step), and should the OBJ file then
+ * fail to take its own, the old library is put back (a new one removed);
+ * should even that fail, the message names where the old library is kept.
+ * A file that could not be replaced whole is refused before anything is
+ * written: one the writer may not write, or one owned by another user in a
+ * folder with the sticky bit (unless the writer owns the folder or is root).
  * A symbolic link is kept and the file it leads to replaced, keeping that
  * file's mode; a new file gets fopen's mode. A device or pipe is written
  * straight and gets no library beside it. A file or directory the writer may

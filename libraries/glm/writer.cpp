@@ -13,7 +13,8 @@
 // error that a handler turns into an exception) leaves the old file whole, or
 // no file at all, and no temporary file behind. Both files are complete before
 // either is renamed, the library first, so that a new OBJ file never names a
-// library that is not there yet, and a failed OBJ file brings no new library.
+// library that is not there yet; should the OBJ file then fail to take its
+// place, the old library is put back: the pair is replaced whole or not at all.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +37,14 @@
 #include "libraries/glm/glm_internal.h"
 
 namespace {
+
+GlmRenameHook renameHook = nullptr;
+
+// Every rename of the writer, so that tests can make a chosen one fail.
+int renameFile(const std::string& from, const std::string& to, unsigned int flags) {
+    if (renameHook != nullptr) return renameHook(from.c_str(), to.c_str(), flags);
+    return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags);
+}
 
 // Text goes to the file through a buffer of its own. Numbers are formatted
 // with std::to_chars, which never looks at the locale (a host program's
@@ -247,6 +256,19 @@ bool followLinks(std::string* path) {
     return false;
 }
 
+// In a folder with the sticky bit (/tmp, say) only the owner of a file, the
+// owner of the folder and root may rename over it: such a file might be
+// written in place, but never replaced whole, and finding that out at the
+// rename would come too late for the file renamed before it.
+bool mayRenameOver(const Target& target) {
+    const std::string dir = directoryOf(target.path.c_str());
+    struct stat folder;
+    if (stat(dir.empty() ? "." : dir.c_str(), &folder) != 0) return false;
+    if ((folder.st_mode & S_ISVTX) == 0) return true;
+    const uid_t user = geteuid();
+    return user == 0 || target.info.st_uid == user || folder.st_uid == user;
+}
+
 Target findTarget(const char* path) {
     Target target;
     target.path = path;
@@ -273,6 +295,7 @@ Target findTarget(const char* path) {
     // Renaming over a file that may not be written would get round its
     // permissions; it stays as it is, as it would if it were opened.
     if (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) return target;
+    if (!mayRenameOver(target)) return target;
     target.kind = TargetKind::File;
     return target;
 }
@@ -406,7 +429,12 @@ public:
     Output() = default;
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
-    ~Output() { discard(); }
+    // A fatal error's handler that unwinds through the writer finds the pair
+    // as it was.
+    ~Output() {
+        discard();
+        if (placed_) undo();
+    }
 
     bool open(const Target& target) {
         if (target.kind == TargetKind::Stream) {
@@ -417,7 +445,8 @@ public:
         const int fd = createTemporary(target.path, &temp_);
         if (fd < 0) return false;
         target_ = target.path;
-        if (target.kind == TargetKind::File) keepOwnerAndMode(fd, target.info);
+        replaces_ = target.kind == TargetKind::File;
+        if (replaces_) keepOwnerAndMode(fd, target.info);
         file_ = fdopen(fd, "w");
         if (file_ == nullptr) {
             close(fd);
@@ -441,10 +470,74 @@ public:
 
     bool commit() {
         if (temp_.empty()) return true;
-        if (std::rename(temp_.c_str(), target_.c_str()) != 0) return false;
+        if (renameFile(temp_, target_, 0) != 0) return false;
         temp_.clear();
         return true;
     }
+
+    // Commits the first file of a pair: what it replaces is kept until
+    // settle() drops it or undo() puts it back. An existing target is swapped
+    // with the new file in one step where the file system can, so that its
+    // name never stands empty; elsewhere it steps aside under a temporary
+    // name just before the new file takes its place. False with the target as
+    // it was, unless keptAs() names where the old file went because it could
+    // not be put back.
+    bool commitUndoably() {
+        if (temp_.empty()) return true;
+        if (!replaces_) {
+            if (!commit()) return false;
+            placed_ = true;
+            return true;
+        }
+        if (renameFile(temp_, target_, RENAME_EXCHANGE) == 0) {
+            aside_ = temp_;  // now the old file
+            temp_.clear();
+            placed_ = true;
+            return true;
+        }
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+        // Creating the file reserves its name; the rename replaces it.
+        std::string aside;
+        const int fd = createTemporary(target_, &aside);
+        if (fd < 0) return false;
+        close(fd);
+        if (renameFile(target_, aside, 0) != 0) {
+            unlink(aside.c_str());
+            return false;
+        }
+        aside_ = aside;
+        if (renameFile(temp_, target_, 0) != 0) {
+            if (renameFile(aside_, target_, 0) == 0) aside_.clear();
+            return false;
+        }
+        temp_.clear();
+        placed_ = true;
+        return true;
+    }
+
+    // The pair is in place: the file that was replaced goes.
+    void settle() {
+        placed_ = false;
+        if (!aside_.empty()) unlink(aside_.c_str());
+        aside_.clear();
+    }
+
+    // Puts back what the committed file replaced, or removes it where it
+    // replaced nothing. False when the old file cannot be put back; keptAs()
+    // names it then.
+    bool undo() {
+        if (!placed_) return aside_.empty();
+        placed_ = false;
+        if (aside_.empty()) {
+            unlink(target_.c_str());
+            return true;
+        }
+        if (renameFile(aside_, target_, 0) != 0) return false;
+        aside_.clear();
+        return true;
+    }
+
+    const std::string& keptAs() const { return aside_; }
 
     void discard() {
         if (file_ != nullptr) {
@@ -459,7 +552,10 @@ public:
 
 private:
     std::string target_;
-    std::string temp_;  // empty for a stream, and once committed
+    std::string temp_;      // empty for a stream, and once committed
+    bool replaces_ = false; // the target is an existing file
+    bool placed_ = false;   // committed undoably, neither settled nor undone
+    std::string aside_;     // where the replaced file is while placed_
     FILE* file_ = nullptr;
 };
 
@@ -815,13 +911,25 @@ void glmWriteOBJ(GlmModel* model, const char* filename, int mode) {
         mtl.discard();
         __glmFatalError("glmWriteOBJ() failed: error writing file \"%s\".", filename);
     }
-    if (!mtl.commit()) {
+    if (!mtl.commitUndoably()) {
         obj.discard();
         mtl.discard();
+        if (!mtl.keptAs().empty()) {
+            __glmFatalError("glmWriteMTL() failed: error writing file \"%s\"; its old contents are kept as \"%s\".",
+                            libraryPath.c_str(), mtl.keptAs().c_str());
+        }
         __glmFatalError("glmWriteMTL() failed: error writing file \"%s\".", libraryPath.c_str());
     }
     if (!obj.commit()) {
         obj.discard();
+        if (!mtl.undo()) {
+            __glmFatalError("glmWriteOBJ() failed: error writing file \"%s\"; the material library \"%s\" could not "
+                            "be put back, its old contents are kept as \"%s\".",
+                            filename, libraryPath.c_str(), mtl.keptAs().c_str());
+        }
         __glmFatalError("glmWriteOBJ() failed: error writing file \"%s\".", filename);
     }
+    mtl.settle();
 }
+
+void __glmSetWriterRename(GlmRenameHook hook) { renameHook = hook; }
