@@ -329,8 +329,15 @@ TEST_P(RoundTrip, ReadsBackAsTheSameModelAndAsTinyobjloaderReadsTheOriginal) {
 }
 
 // The corpus files the classic reader reads. It ends the process on the
-// others (relative indices, a missing library, unknown words); those join
-// the table once the round trip reads through the lenient reader.
+// other 14 (relative indices, a missing library, unknown words), which are
+// left out for now and join the table once readModel reads through the
+// lenient reader: ajc_beetle, o2s_airboat, o2s_cuber,
+// tol_catmark_torus_creases0, tol_cornell_box,
+// tol_invalid-relative-texture-index, tol_invalid-relative-vertex-index,
+// tol_issue-140-zero-face-idx, tol_missing_material_file,
+// tol_mtl_filename_with_whitespace_issue46,
+// tol_mtllib-multiple-files-issue-112, tol_skin-weight,
+// tol_smoothing-group-two-squares and tol_test-nan.
 std::vector<RoundTripCase> corpusCases() {
     const char* const files[] = {
         "ajc_spot/spot.obj",
