@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -294,6 +296,157 @@ INSTANTIATE_TEST_SUITE_P(
         // The format comes from the bytes: a BMP named .png is a BMP.
         AcceptedCase{"BmpNamedPng", "bmp.png", [](const std::string&) { return bmp(); }, "BMP", true}),
     [](const ::testing::TestParamInfo<AcceptedCase>& info) { return std::string(info.param.name); });
+
+// ---- PNG bytes, and decoding with DevIL's blocks poisoned ----
+
+Bytes pngChunk(const char* type, const Bytes& data) {
+    Bytes chunk;
+    put32be(chunk, static_cast<uint32_t>(data.size()));
+    const Bytes body = type + data;
+    put32be(chunk, static_cast<uint32_t>(
+                       crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+    return chunk.substr(0, 4) + body + chunk.substr(4);
+}
+
+Bytes zlibCompressed(const Bytes& data) {
+    uLongf length = compressBound(static_cast<uLong>(data.size()));
+    Bytes out(length, '\0');
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(&out[0]), &length, reinterpret_cast<const Bytef*>(data.data()),
+                        static_cast<uLong>(data.size()), 9),
+              Z_OK);
+    out.resize(length);
+    return out;
+}
+
+Bytes pngHeader(uint32_t width, uint32_t height, unsigned depth, unsigned colour, bool interlaced = false) {
+    Bytes ihdr;
+    put32be(ihdr, width);
+    put32be(ihdr, height);
+    ihdr += {static_cast<char>(depth), static_cast<char>(colour), '\0', '\0', static_cast<char>(interlaced)};
+    return "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", ihdr);
+}
+
+// DevIL's blocks, filled with a pattern before DevIL writes to them.
+unsigned char poisonPattern = 0;
+void* poisonedAlloc(size_t size) {
+    void* block = nullptr;
+    if (posix_memalign(&block, 16, size == 0 ? 16 : size) != 0) return nullptr;
+    std::memset(block, poisonPattern, size == 0 ? 16 : size);
+    return block;
+}
+void releaseBlock(void* block) { std::free(block); }
+
+// RGBA pixels DevIL makes of the bytes with its blocks poisoned this way;
+// empty when refused.
+std::vector<int> decodePoisoned(const Bytes& bytes, unsigned char pattern) {
+    poisonPattern = pattern;
+    __glmSetDevILMemory(poisonedAlloc, releaseBlock);
+    int width = 0, height = 0, type = 0;
+    unsigned char* pixels = __glmDecodeDevIL(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                                             true, GLM_MAX_IMAGE_SIDE, &width, &height, &type);
+    __glmSetDevILMemory(nullptr, nullptr);
+    if (pixels == nullptr) return {};
+    std::vector<int> rgba(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    std::free(pixels);
+    return rgba;
+}
+
+// ---- work bounded by the pixels ----
+
+// A PNG of 3 x 1 grey pixels whose image data inflates to `extra` more bytes
+// than its rows, with `chunks` (whole chunks) before the data and `after` after it.
+Bytes pngWith(const Bytes& chunks, size_t extra = 0, const Bytes& after = "") {
+    return pngHeader(3, 1, 8, 0) + chunks + pngChunk("IDAT", zlibCompressed(Bytes(4 + extra, '\0'))) + after +
+           pngChunk("IEND", "");
+}
+
+constexpr size_t kMetadataLimit = 1u << 20;
+const char* const kMetadataProblem = "PNG text or colour profile that inflates beyond 1 MB";
+
+Bytes zTxt(size_t inflated) { return pngChunk("zTXt", Bytes("Comment\0\0", 9) + zlibCompressed(Bytes(inflated, 'z'))); }
+Bytes iTxt(size_t inflated, bool compressed) {
+    const Bytes text(inflated, 'i');
+    return pngChunk("iTXt", Bytes("XML:com.adobe.xmp\0", 18) + (compressed ? Bytes("\1\0", 2) : Bytes("\0\0", 2)) +
+                                Bytes("en\0\0", 4) + (compressed ? zlibCompressed(text) : text));
+}
+Bytes iCcp(size_t inflated) { return pngChunk("iCCP", Bytes("ICC profile\0\0", 13) + zlibCompressed(Bytes(inflated, 'c'))); }
+
+TEST(PngWorkBoundTest, CompressedTextAndProfilesInflateToOneMegabyteAtMost) {
+    for (Bytes (*chunk)(size_t) : {zTxt, iCcp, +[](size_t n) { return iTxt(n, true); }}) {
+        EXPECT_EQ(problemOf(check(pngWith(chunk(kMetadataLimit)))), "");
+        EXPECT_EQ(problemOf(check(pngWith(chunk(kMetadataLimit + 1)))), kMetadataProblem);
+        // The bound holds for the image: many chunks within it each, and
+        // those after the image data as well.
+        EXPECT_EQ(problemOf(check(pngWith(chunk(kMetadataLimit / 2) + chunk(kMetadataLimit / 2)))), "");
+        EXPECT_EQ(problemOf(check(pngWith(chunk(kMetadataLimit / 2) + chunk(kMetadataLimit / 2 + 1)))),
+                  kMetadataProblem);
+        EXPECT_EQ(problemOf(check(pngWith(chunk(kMetadataLimit / 2), 0, chunk(kMetadataLimit / 2 + 1)))),
+                  kMetadataProblem);
+    }
+    // Text stored as it is costs nothing to inflate.
+    EXPECT_EQ(problemOf(check(pngWith(iTxt(2 * kMetadataLimit, false)))), "");
+    // A file within the bound loads.
+    EXPECT_FALSE(decodePoisoned(pngWith(zTxt(kMetadataLimit / 2) + iCcp(1000)), 0).empty());
+}
+
+// Filtered rows: one filter byte each, in every pass of an interlaced image.
+size_t rowBytes(uint32_t width, uint32_t height, unsigned bitsPerPixel, bool interlaced) {
+    const auto bytes = [&](uint32_t w, uint32_t h) {
+        return w == 0 ? 0 : h * (1 + (static_cast<size_t>(w) * bitsPerPixel + 7) / 8);
+    };
+    if (!interlaced) return bytes(width, height);
+    // Adam7: each pass's first column and row, and its steps.
+    const uint32_t passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                   {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    size_t total = 0;
+    for (const auto& p : passes) {
+        const uint32_t w = width > p[0] ? (width - p[0] - 1) / p[2] + 1 : 0;
+        const uint32_t h = height > p[1] ? (height - p[1] - 1) / p[3] + 1 : 0;
+        total += h == 0 ? 0 : bytes(w, h);
+    }
+    return total;
+}
+
+struct DataCase {
+    const char* name;
+    uint32_t width, height;
+    unsigned depth, colour, bitsPerPixel;
+    bool interlaced;
+};
+
+void PrintTo(const DataCase& c, std::ostream* os) { *os << c.name; }
+
+class PngImageDataTest : public ::testing::TestWithParam<DataCase> {};
+
+// Image data that inflates to exactly the rows loads, also cut into one-byte
+// chunks; a byte more is refused, since libpng inflates everything there is.
+TEST_P(PngImageDataTest, InflatesToItsRowsAndNotAByteMore) {
+    const DataCase& c = GetParam();
+    const size_t rows = rowBytes(c.width, c.height, c.bitsPerPixel, c.interlaced);
+    Bytes palette;
+    if (c.colour == 3) palette = pngChunk("PLTE", Bytes(3u << c.depth, '\x40'));
+    const auto png = [&](size_t bytes, size_t chunkSize) {
+        const Bytes data = zlibCompressed(Bytes(bytes, '\0'));
+        Bytes b = pngHeader(c.width, c.height, c.depth, c.colour, c.interlaced) + palette;
+        for (size_t i = 0; i < data.size(); i += chunkSize) b += pngChunk("IDAT", data.substr(i, chunkSize));
+        return b + pngChunk("IEND", "");
+    };
+    for (size_t chunkSize : {size_t{1} << 20, size_t{1}}) {
+        SCOPED_TRACE(chunkSize);
+        EXPECT_EQ(problemOf(check(png(rows, chunkSize))), "");
+        EXPECT_FALSE(decodePoisoned(png(rows, chunkSize), 0).empty());
+        EXPECT_EQ(problemOf(check(png(rows + 1, chunkSize))), "PNG image data that inflates beyond its pixels");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, PngImageDataTest,
+    ::testing::Values(DataCase{"Rgb8", 3, 2, 8, 2, 24, false}, DataCase{"Grey1Interlaced", 9, 9, 1, 0, 1, true},
+                      DataCase{"Rgba16Interlaced1x1", 1, 1, 16, 6, 64, true},
+                      DataCase{"Indexed2Interlaced", 5, 3, 2, 3, 2, true},
+                      DataCase{"GreyAlphaInterlaced", 33, 17, 8, 4, 16, true},
+                      DataCase{"Grey16Wide", 700, 2, 16, 0, 16, false}),
+    [](const ::testing::TestParamInfo<DataCase>& info) { return std::string(info.param.name); });
 
 // ---- without a GL context ----
 

@@ -1,6 +1,7 @@
 // hostile_images.h — the hostile image files under tests/fixtures/images, one
-// of each kind of header that made DevIL corrupt memory, allocate gigabytes
-// or read past its buffers, with what the header check says about each. Every
+// of each kind of header that made DevIL corrupt memory, allocate gigabytes,
+// read past its buffers, show memory it never wrote or inflate without end,
+// with what the header check says about each. Every
 // one must be refused: a warning, texture id 0, no crash, no sanitizer report.
 #ifndef TESTS_SUPPORT_HOSTILE_IMAGES_H
 #define TESTS_SUPPORT_HOSTILE_IMAGES_H
@@ -67,6 +68,11 @@ inline const std::vector<HostileImage>& hostileImages() {
         {"png_short_palette.png", "PNG", "PNG palette without an entry for every index"},
         {"bmp_short_palette.bmp", "BMP", "BMP palette without an entry for every index"},
         {"tga_index_past_colour_map.tga", "TGA", "TGA pixel indexes past its colour map"},
+        // Compressed chunks that libpng would inflate far beyond the pixels
+        // (tests/fixtures/make_image_fixtures.py writes these).
+        {"png_text_inflating_past_limit.png", "PNG", "PNG text or colour profile that inflates beyond 1 MB"},
+        {"png_profile_inflating_past_limit.png", "PNG", "PNG text or colour profile that inflates beyond 1 MB"},
+        {"png_data_inflating_past_pixels.png", "PNG", "PNG image data that inflates beyond its pixels"},
         // Variants whose decoders are left out, and formats not on the list.
         {"bmp_run_length.bmp", "BMP", "compressed BMP"},
         {"tga_run_length.tga", "TGA", "run-length coded TGA"},
