@@ -9,7 +9,8 @@
 // check and the decode. Only formats whose headers are checked here reach
 // DevIL; each check refuses the variants that are rare in textures and whose
 // decoders in DevIL are the riskiest (run-length coding, palettes shorter than
-// their indices, arithmetic-coded or lossless JPEG, top-down bitmaps), and compressed data that would take DevIL longer
+// their indices, colour maps DevIL misreads, arithmetic-coded or lossless
+// JPEG, top-down bitmaps), and compressed data that would take DevIL longer
 // to inflate than the pixels justify.
 #include <GL/gl.h>
 #include <IL/il.h>
@@ -223,6 +224,7 @@ unsigned checkPng(const unsigned char* d, size_t size, int maxSide, const Verdic
     // The chunks must tile the file up to IEND, with the image data after the
     // palette that an indexed image needs.
     bool palette = false;
+    size_t paletteEntries = 0;
     bool data = false;
     // libpng inflates all the image data, also past the last row, so data
     // that inflates to more than the rows would cost time without bound.
@@ -245,6 +247,13 @@ unsigned checkPng(const unsigned char* d, size_t size, int maxSide, const Verdic
             if (length % 3 != 0 || (colour == 3 && length / 3 != (1u << depth)) || length / 3 > 256)
                 return v.refuse("PNG palette without an entry for every index");
             palette = true;
+            paletteEntries = length / 3;
+        } else if (std::memcmp(type, "tRNS", 4) == 0 && colour == 3) {
+            // libpng drops a transparency chunk that comes before the palette
+            // or after the data, or is longer than the palette, and the pixels
+            // it made transparent show opaque.
+            if (!palette || data || length > paletteEntries)
+                return v.refuse("PNG transparency out of place or longer than its palette");
         } else if (std::memcmp(type, "IDAT", 4) == 0) {
             if (colour == 3 && !palette) return v.refuse("indexed PNG without a palette");
             if (!data) inflated.start(rawBytes);
@@ -338,6 +347,23 @@ unsigned checkJpeg(const unsigned char* d, size_t size, int maxSide, const Verdi
 
 // ---- BMP ----
 
+// Whether every pixel of a 1, 4 or 8-bit bitmap indexes one of the first
+// `entries` palette entries.
+bool bmpIndicesBelow(const unsigned char* rows, int32_t width, int32_t height, unsigned bits,
+                     size_t rowBytes, uint32_t entries) {
+    const unsigned perByte = 8 / bits;
+    const unsigned mask = (1u << bits) - 1;
+    for (int32_t y = 0; y < height; ++y) {
+        const unsigned char* row = rows + static_cast<size_t>(y) * rowBytes;
+        for (int32_t x = 0; x < width; ++x) {
+            // The leftmost pixel sits in a byte's highest bits.
+            const unsigned shift = (perByte - 1 - static_cast<unsigned>(x) % perByte) * bits;
+            if ((row[static_cast<unsigned>(x) / perByte] >> shift & mask) >= entries) return false;
+        }
+    }
+    return true;
+}
+
 unsigned checkBmp(const unsigned char* d, size_t size, int maxSide, const Verdict& v) {
     v.info->format = "BMP";
     if (size < 14 + 40) return v.refuse("BMP header cut short");
@@ -360,17 +386,27 @@ unsigned checkBmp(const unsigned char* d, size_t size, int maxSide, const Verdic
     if (compression != 0) return v.refuse("compressed BMP");
 
     size_t paletteEnd = 14 + headerSize;
+    uint32_t entries = 0;
     if (bits <= 8) {
-        // Every index the depth can express needs its entry.
+        // DevIL keeps as many entries as the colours-used field counts (all
+        // the depth can index when it is 0), and a pixel indexing past them
+        // shows whatever DevIL's palette block held before.
         const uint32_t used = le32(d + 46);
-        const uint32_t entries = 1u << bits;
-        if (used != 0 && used != entries) return v.refuse("BMP palette without an entry for every index");
+        const uint32_t full = 1u << bits;
+        if (used > full) return v.refuse("BMP palette with more entries than its depth can index");
+        entries = used != 0 ? used : full;
         paletteEnd += 4 * static_cast<size_t>(entries);
+        // Below 8 bits DevIL reads a whole palette whatever the count in use
+        // says, and fails on a file too short to hold one.
+        if (bits < 8 && size < 14 + headerSize + 4 * static_cast<size_t>(full))
+            return v.refuse("BMP palette cut short");
     }
     if (dataOffset < paletteEnd) return v.refuse("BMP pixels overlap its header");
     const size_t rowBytes = (static_cast<size_t>(width) * bits + 31) / 32 * 4;
     if (dataOffset > size || (size - dataOffset) / rowBytes < static_cast<size_t>(height))
         return v.refuse("file shorter than the pixels its header announces");
+    if (bits <= 8 && entries < (1u << bits) && !bmpIndicesBelow(d + dataOffset, width, height, bits, rowBytes, entries))
+        return v.refuse("BMP pixel indexes past its palette");
     return IL_BMP;
 }
 
@@ -484,7 +520,7 @@ unsigned checkTga(const unsigned char* d, size_t size, int maxSide, const Verdic
     bool layoutOk = false;
     switch (imageType) {
     case 1:  // colour-mapped
-        layoutOk = mapType == 1 && bits == 8 && mapFirst == 0 && mapLength >= 1 && mapLength <= 256 &&
+        layoutOk = mapType == 1 && bits == 8 && mapLength >= 1 && mapLength <= 256 &&
                    (mapBits == 15 || mapBits == 16 || mapBits == 24 || mapBits == 32);
         break;
     case 2: layoutOk = mapType == 0 && (bits == 16 || bits == 24 || bits == 32); break;  // true colour
@@ -500,6 +536,14 @@ unsigned checkTga(const unsigned char* d, size_t size, int maxSide, const Verdic
         return v.refuse("not an image format the library loads");
     }
     if (!v.size("TGA", le16(d + 12), le16(d + 14), maxSide)) return 0;
+    if (imageType == 1) {
+        // DevIL fills in one entry of a map of 15 or 16-bit entries and
+        // leaves the rest as its palette block was; and it takes a pixel's
+        // index as the position in the map as stored, where the format counts
+        // from the map's first index.
+        if (mapBits < 24) return v.refuse("TGA colour map of 15 or 16-bit entries");
+        if (mapFirst != 0) return v.refuse("TGA colour map that does not start at index 0");
+    }
     const size_t mapBytes = mapType == 1 ? mapLength * ((mapBits + 7) / 8) : 0;
     const size_t pixels = static_cast<size_t>(le16(d + 12)) * le16(d + 14);
     const size_t start = 18 + idLength + mapBytes;
