@@ -290,10 +290,14 @@ void glmWriteOBJ(GlmModel* model, const char* filename, int mode);
  *
  * Accepted formats, recognised by their contents whatever the file name:
  * PNG (every standard colour type and depth; an indexed image needs a palette
- * entry for every index), JPEG (baseline or progressive Huffman, 8-bit, 1 or 3
- * components, at most 100 scans), BMP (Windows header, bottom-up,
- * uncompressed, 1/4/8/24/32 bits, full palette), TGA (uncompressed
- * colour-mapped, true-colour or grey) and PNM (P1 to P6, maximum value up to
+ * entry for every index, and transparency for no more entries than that; the
+ * image data may inflate to its rows and no more, the compressed text and
+ * colour-profile chunks to 1 MB together), JPEG (baseline or progressive
+ * Huffman, 8-bit, 1 or 3 components, at most 100 scans), BMP (Windows header,
+ * bottom-up, uncompressed, 1/4/8/24/32 bits, every pixel indexing an entry the
+ * colours-used count covers), TGA (uncompressed colour-mapped with 8-bit
+ * indices into a map of 24 or 32-bit entries from index 0, true-colour or
+ * grey) and PNM (P1 to P6, maximum value up to
  * 255, the plain header layout: magic alone on its line, numbers separated by
  * single spaces, comments on lines of their own); an uncompressed file must
  * hold every pixel its header announces. Everything else is refused, except
