@@ -191,6 +191,139 @@ TEST_F(TeachingViews, LitAndShadowPassesAloneAddUpToTheFinalFrame) {
     EXPECT_LT(worst, 3.0 / 255.0);
 }
 
+// The lit and the shadow pass split every pixel: the share the comparison
+// gives the lit pass and the share it gives the shadow pass add up to one, so
+// their sum never passes what the lights give unshadowed and the accumulation
+// buffer (which wraps a sum above 1 on Mesa) returns it as it is. Checked where
+// the caster's light meets itself in the map (acne) as well as at the defaults.
+struct SumCase {
+    const char* name;
+    CulledFace culled;
+    float factor;
+    float units;
+    bool nearest;
+};
+
+const SumCase kSumCases[] = {
+    {"defaults", CulledFace::Front, 1.0f, 1.0f, false},
+    {"cull none, no offset", CulledFace::None, 0.0f, 0.0f, false},
+    {"cull none, no offset, nearest", CulledFace::None, 0.0f, 0.0f, true},
+    {"cull back", CulledFace::Back, 1.0f, 1.0f, false},
+};
+
+// Depth pass drawers whose maps give every surface inside the map the same
+// answer: nothing in the map (all lit), or a wall just in front of the light
+// (all in shadow). The lit passes draw the scene as usual.
+void drawNothingIntoTheMap(ScenePass pass) {
+    if (pass == ScenePass::Lit) glCallList(data->sceneList);
+}
+
+void drawAWallAtTheLight(ScenePass pass) {
+    if (pass == ScenePass::Lit) {
+        glCallList(data->sceneList);
+        return;
+    }
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glBegin(GL_QUADS);  // both windings, so that whichever face is culled one stays
+    const float z = -0.999f;
+    glVertex3f(-1, -1, z);
+    glVertex3f(1, -1, z);
+    glVertex3f(1, 1, z);
+    glVertex3f(-1, 1, z);
+    glVertex3f(-1, 1, z);
+    glVertex3f(1, 1, z);
+    glVertex3f(1, -1, z);
+    glVertex3f(-1, -1, z);
+    glEnd();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+class PassSum : public TeachingViews {
+protected:
+    static void useFilter(bool nearest) {
+        shadowSettings.nearestFilter = nearest;
+        glActiveTextureARB(GL_TEXTURE1_ARB);
+        glBindTexture(GL_TEXTURE_2D, data->shadowTexture);
+        setShadowMapFilter();
+    }
+    void TearDown() override {
+        setSceneDrawer(nullptr);
+        TeachingViews::TearDown();
+    }
+};
+
+TEST_F(PassSum, FinalFrameIsTheSumOfThePassesAndNeverDarkerThanTheLitPass) {
+    for (const SumCase& c : kSumCases) {
+        SCOPED_TRACE(c.name);
+        shadowSettings.culledFace = c.culled;
+        shadowSettings.offsetFactor = c.factor;
+        shadowSettings.offsetUnits = c.units;
+        useFilter(c.nearest);
+        const Pixels final = renderView(ShadowView::Final);
+        const Pixels lit = renderView(ShadowView::Lit);
+        const Pixels shadow = renderView(ShadowView::Shadow);
+        double worstSum = 0.0;
+        double worstDarker = 0.0;
+        for (size_t i = 0; i < final.size(); ++i) {
+            const double expected = accumulated(lit[i] / 255.0, shadow[i] / 255.0);
+            worstSum = std::max(worstSum, std::fabs(final[i] / 255.0 - expected));
+            worstDarker = std::max(worstDarker, (lit[i] - final[i]) / 255.0);
+        }
+        EXPECT_LT(worstSum, 3.0 / 255.0);
+        EXPECT_LT(worstDarker, 3.0 / 255.0);
+    }
+}
+
+TEST_F(PassSum, TheTwoPassesSharesOfEveryPixelAddUpToOne) {
+    // Each pass unshadowed: the lit pass with nothing in the map, the shadow
+    // pass with everything behind the wall.
+    setSceneDrawer(drawNothingIntoTheMap);
+    const Pixels allLit = renderView(ShadowView::Lit);
+    const Pixels noShadow = renderView(ShadowView::Shadow);
+    setSceneDrawer(drawAWallAtTheLight);
+    const Pixels allShadow = renderView(ShadowView::Shadow);
+    EXPECT_EQ(colourAt(renderView(ShadowView::Lit), kLit).brightness(), 0.0);
+    setSceneDrawer(nullptr);
+
+    for (const SumCase& c : kSumCases) {
+        SCOPED_TRACE(c.name);
+        shadowSettings.culledFace = c.culled;
+        shadowSettings.offsetFactor = c.factor;
+        shadowSettings.offsetUnits = c.units;
+        useFilter(c.nearest);
+        const Pixels lit = renderView(ShadowView::Lit);
+        const Pixels shadow = renderView(ShadowView::Shadow);
+        // Inside the map (outside it the empty map still blends in its border,
+        // and the shadow pass shows there), in the channel where both passes
+        // unshadowed are brightest: lit / unshadowed + shadow / unshadowed = 1.
+        int checked = 0, partlyLit = 0;
+        double worst = 0.0;
+        for (size_t p = 0; p < lit.size(); p += 3) {
+            if (noShadow[p] + noShadow[p + 1] + noShadow[p + 2] != 0) continue;
+            size_t best = p;
+            for (size_t ch = p; ch < p + 3; ++ch) {
+                if (std::min(allLit[ch], allShadow[ch]) > std::min(allLit[best], allShadow[best])) best = ch;
+            }
+            if (std::min(allLit[best], allShadow[best]) < 60) continue;
+            const double litShare = static_cast<double>(lit[best]) / allLit[best];
+            const double shadowShare = static_cast<double>(shadow[best]) / allShadow[best];
+            worst = std::max(worst, std::fabs(litShare + shadowShare - 1.0));
+            ++checked;
+            if (litShare > 0.1 && shadowShare > 0.1) ++partlyLit;
+        }
+        EXPECT_GT(checked, 5000);
+        EXPECT_LT(worst, 0.05) << checked << " pixels checked, " << partlyLit << " partly lit";
+    }
+}
+
 TEST_F(TeachingViews, MaskTintsTheShadowRedAndLeavesLitPixelsAsTheyAre) {
     const Pixels final = renderView(ShadowView::Final);
     const Pixels mask = renderView(ShadowView::Mask);
