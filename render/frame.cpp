@@ -4,6 +4,7 @@
 #include "render/frame.h"
 
 #include "render/debug_views.h"
+#include "render/depth_view.h"
 #include "render/pass_timers.h"
 #include "render/passes.h"
 #include "render/shadow_settings.h"

@@ -27,7 +27,8 @@ ProbeResult probePixel(int x, int y);
 std::string describeProbe(int x, int y, const ProbeResult& result);
 
 // The depth view shows the map itself: there a probe reports the texel under
-// the pixel, "probe (X,Y): map M at texel (x, y)".
+// the pixel, "probe (X,Y): map M at texel (x, y)", and "probe (X,Y): -> beside
+// the map" off the map's square.
 std::string probeDepthView(int x, int y);
 
 #endif  // RENDER_PROBE_H
