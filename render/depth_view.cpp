@@ -18,11 +18,6 @@
 
 namespace {
 
-// The ramp's ends are found in a sample of the map at most this many texels
-// a side (a 4096 map every fourth texel), read back once per rendered map:
-// reading the whole map would cost more than the frame's passes together.
-constexpr int RAMP_SAMPLE_SIDE_LIMIT = 1024;
-
 // The legend beside the depth view, and the band above the inset or below a
 // depth view too narrow for the legend beside it (pixels).
 void* const LEGEND_FONT = GLUT_BITMAP_8_BY_13;
@@ -157,7 +152,7 @@ void makeSampleTarget(int side) {
 void updateRamp() {
     if (sample.made && sample.generation == shadowMapGeneration()) return;
     const int size = data->shadowMapSize;
-    const int side = std::min(size, RAMP_SAMPLE_SIDE_LIMIT);
+    const int side = std::min(size, DEPTH_VIEW_SAMPLE_SIDE);
     if (side < size) {
         // One texel in each (size / side)² block, picked by the blit on the GL's side.
         makeSampleTarget(side);

@@ -2,10 +2,17 @@
 // view) or in its lower right corner (the inset): GL draws the map's texels
 // as a grey ramp of their distance from the light, and a legend gives the
 // distances at its ends. Nothing of the picture passes through the CPU; the
-// ramp's ends come from a sample of the map read back at most 1024 texels a
-// side. Each routine leaves the GL state as it found it.
+// ramp's ends come from a small sample of the map read back. Each routine
+// leaves the GL state as it found it.
 #ifndef RENDER_DEPTH_VIEW_H
 #define RENDER_DEPTH_VIEW_H
+
+// The ramp's ends are found in a sample of the map at most this many texels
+// a side (one texel of every 8 x 8 of a 4096 map, about as many as the depth
+// view can show), taken by the GL and read back once per rendered map: on
+// llvmpipe every texel sampled costs some 10 ns, and the whole 4096 map read
+// back cost more than the frame's passes together.
+constexpr int DEPTH_VIEW_SAMPLE_SIDE = 512;
 
 // The grey of the farthest distance the ramp spans: white stays for texels
 // where nothing was drawn, so that they never pass for the farthest surface.

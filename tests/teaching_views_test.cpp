@@ -463,8 +463,8 @@ TEST_F(DepthView, EveryPixelOfTheSquareShowsItsTexelOnTheRampOfTheMapsDistances)
         const char* name;
         int width, height, mapSize;
     };
-    // Square, wide and tall windows; maps below, at and above the size the
-    // ramp's ends are sampled at (1024 a side).
+    // Square, wide and tall windows; maps at and above the size the ramp's
+    // ends are sampled at.
     const Case cases[] = {
         {"square window", 256, 256, 1024},
         {"wide window", 256, 128, 512},
@@ -493,17 +493,19 @@ TEST_F(DepthView, EveryPixelOfTheSquareShowsItsTexelOnTheRampOfTheMapsDistances)
         const float span = whole.farthest - whole.nearest;
         const float rounding = 1e-5f * whole.farthest;
         EXPECT_GT(span, 1.0f);
-        if (c.mapSize <= 1024) {
+        if (c.mapSize <= DEPTH_VIEW_SAMPLE_SIDE) {
             // The sample is the whole map.
             EXPECT_NEAR(ramp.nearest, whole.nearest, rounding);
             EXPECT_NEAR(ramp.farthest, whole.farthest, rounding);
         } else {
-            // A texel of every (size / 1024)² block: within the map's span and
-            // close to its ends on the box's smooth faces.
+            // A texel of every (size / DEPTH_VIEW_SAMPLE_SIDE)² block: within
+            // the map's span, and close to its ends, which the sample can
+            // miss by a few texels of the box's edges (every eighth texel of
+            // a 4096 map: 3 % of the span here).
             EXPECT_GE(ramp.nearest, whole.nearest - rounding);
             EXPECT_LE(ramp.farthest, whole.farthest + rounding);
-            EXPECT_LT(ramp.nearest - whole.nearest, 0.02f * span);
-            EXPECT_LT(whole.farthest - ramp.farthest, 0.02f * span);
+            EXPECT_LT(ramp.nearest - whole.nearest, 0.05f * span);
+            EXPECT_LT(whole.farthest - ramp.farthest, 0.05f * span);
         }
         EXPECT_EQ(picturePixelsOffTheirTexel(pixels, square, map, ramp), 0);
 
