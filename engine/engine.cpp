@@ -104,6 +104,7 @@ void display() {
     }
     glutSwapBuffers();
     glFlush();
+    testFrameDelay();
     if (data->viewportDirty) data->viewportDirty = 0;
     endSection(SECTION_FRAME);
     ++framesShown;

@@ -16,14 +16,15 @@ namespace testing_support {
 std::string demoExecutable();
 std::string generatorExecutable();
 
-// Runs the demo with `options` in `workdir` to its end.
+// Runs the demo with `options` in `workdir` to its end, with `environment`
+// on top of this process's.
 ChildResult runDemo(const std::string& workdir, const std::vector<std::string>& options,
-                    int timeoutSeconds = 120);
+                    int timeoutSeconds = 120, const Environment& environment = {});
 
 // Starts the demo with `options` in `workdir` on the X display `display`
 // (":N"), in the background.
 std::unique_ptr<BackgroundProgram> startDemo(const std::string& workdir, const std::vector<std::string>& options,
-                                             const std::string& display);
+                                             const std::string& display, const Environment& environment = {});
 
 }  // namespace testing_support
 
