@@ -71,6 +71,29 @@ TEST(DemoEndToEnd, StartsUpInOrderAndRendersFramesWithoutGlErrors) {
     EXPECT_EQ(result.out.find("GL Error"), std::string::npos) << result.out;
 }
 
+// A GL that offers only version 1.0 (the driver told so) ends start-up with
+// one line naming what is missing, before the scene and its texture are
+// loaded (their upload needs GL 1.1), rather than in the loader's abort.
+TEST(DemoEndToEnd, AGlOlderThanThePassesNeedEndsStartUpWithOneLine) {
+    TempDir dir;
+    writeEngineFixtures(dir);
+    const std::string obj = testing_support::readFile(dir.file("INDOOR_STORAGE.obj"));
+    dir.write("INDOOR_STORAGE.obj", "mtllib scene.mtl\nusemtl textured\n" + obj);
+    dir.write("scene.mtl", "newmtl textured\nKd 1 1 1\nmap_Kd texture.ppm\n");
+    dir.write("texture.ppm", "P6\n1 1\n255\n\xff\xff\xff");
+    const ChildResult result = runDemo(dir.path(), {"--frames", "1"}, 120, {"MESA_GL_VERSION_OVERRIDE=1.0"});
+    ASSERT_TRUE(result.exited) << result.out << result.err;
+    EXPECT_EQ(result.status, 255) << result.out << result.err;
+    const std::string line = "I require OpenGL 1.2 or later (this GL is 1.0 ";
+    const size_t at = result.out.find("\n" + line);
+    ASSERT_NE(at, std::string::npos) << result.out;
+    // The last line of the output, after the GL's identity.
+    EXPECT_EQ(result.out.find('\n', at + 1), result.out.size() - 1) << result.out;
+    EXPECT_NE(result.out.find("GL_MAX_TEXTURE_SIZE: "), std::string::npos);
+    EXPECT_EQ(result.out.find("loading wavefront file object"), std::string::npos) << result.out;
+    EXPECT_EQ(result.err, "");
+}
+
 TEST(DemoEndToEnd, AnswersKeysSentToItsWindow) {
     ASSERT_TRUE(testing_support::haveXdotool()) << "xdotool is needed to send key events";
     testing_support::PrivateXServer server;
