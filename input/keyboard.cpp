@@ -87,7 +87,10 @@ size_t downIndex(unsigned char key) {
         const KeyCode code = XKeysymToKeycode(display, symbol);
         if (code != 0) return code;
     }
-    return 256 + static_cast<size_t>(key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key);
+    size_t folded = key;
+    if (key >= 'A' && key <= 'Z') folded = key - 'A' + 'a';
+    if (controlLetter(key) >= 0) folded = 'a' + static_cast<size_t>(controlLetter(key));
+    return 256 + folded;
 }
 
 bool specialTracked(int key) { return key >= 0 && static_cast<size_t>(key) < TRACKED_KEYS; }

@@ -25,7 +25,7 @@ struct KeyState {
     // a press of a key that is down is the keyboard's auto-repeat. A key is
     // its X key code where X can tell (so that 'b' and 'B', '1' and '!' are
     // one key, whatever the modifiers at its release), else 256 + its
-    // character with letters folded to lower case.
+    // character with letters, typed with Ctrl or not, in lower case.
     std::bitset<TRACKED_KEYS> down;
     std::bitset<TRACKED_KEYS> specialDown;  // by GLUT special key code
 };

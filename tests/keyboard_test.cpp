@@ -160,6 +160,7 @@ TEST_F(Keyboard, CtrlLettersShareTheLettersFlags) {
         EXPECT_EQ(keys_.ctrl, GLUT_ACTIVE_CTRL);
         normalKeyReleased(c.release, 0, 0);
         EXPECT_EQ(heldFlags(keys_), 0) << int{c.release};
+        EXPECT_FALSE(normalKeyDown(c.press)) << int{c.press};
     }
 }
 
