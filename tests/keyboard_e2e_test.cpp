@@ -8,8 +8,10 @@
 // keys fly while held.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "support/programs.h"
 #include "support/test_support.h"
@@ -103,22 +105,32 @@ TEST_P(KeyTaps, EachTapCountsOnceAndHeldKeysActOnceUnlessTheyStep) {
     EXPECT_GT(countOf(out, "depth bias: ", 0), 1u) << out;
     EXPECT_EQ(out.find("depth bias: factor 4.00 units 0.0\n"), 0u) << out;
 
-    // Held W flies the free camera forward along +z.
-    ASSERT_TRUE(window_.holdTyped("w", 1000));
-    from = demo_->out.size();
-    ASSERT_TRUE(window_.type("key", "c"));
-    ASSERT_TRUE(demo_->waitForOutput("0.000000,1.000000,0.000000\n", from, 60)) << demo_->out;
-    float x = 0, y = 0, z = 0;
-    ASSERT_EQ(std::sscanf(demo_->out.c_str() + from, "%f,%f,%f", &x, &y, &z), 3) << demo_->out.substr(from);
-    EXPECT_GT(z, -10.0f);
-
-    // A Space tap leaves the camera path for the free camera.
+    // A Space tap leaves the camera path for the free camera, which looks at
+    // the floor edge-on: the picture goes dark.
     out = typeAndFlush("1");
     ASSERT_EQ(out, "view: final\n");
     const uint64_t onPath = pixels_.settled(window_);
     ASSERT_NE(onPath, 0u);
     ASSERT_TRUE(window_.type("key", "space"));
-    EXPECT_NE(pixels_.waitFor(window_, [&](uint64_t d) { return d != 0 && d != onPath; }), onPath);
+    EXPECT_NE(pixels_.waitFor(window_, [&](uint64_t d) { return d != onPath; }), onPath);
+
+    // W held flies the free camera forward along +z: c, typed while W is
+    // still down, prints it moved once a frame or two has passed, however
+    // long frames take.
+    ASSERT_TRUE(window_.type("keydown", "w"));
+    float z = -10.0f;
+    for (int attempt = 0; attempt < 60 && z == -10.0f; ++attempt) {
+        const size_t printed = demo_->out.size();
+        ASSERT_TRUE(window_.type("key", "c"));
+        ASSERT_TRUE(demo_->waitForOutput("0.000000,1.000000,0.000000\n", printed, 60)) << demo_->out;
+        float x = 0, y = 0;
+        ASSERT_EQ(std::sscanf(demo_->out.c_str() + printed, "%f,%f,%f", &x, &y, &z), 3) << demo_->out.substr(printed);
+        EXPECT_EQ(x, 0.0f);
+        EXPECT_EQ(y, 0.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    ASSERT_TRUE(window_.type("keyup", "w"));
+    EXPECT_GT(z, -10.0f) << "held W never moved the free camera";
 
     // An Escape tap ends the demo.
     ASSERT_TRUE(window_.type("key", "Escape"));
