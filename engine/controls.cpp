@@ -27,6 +27,7 @@
 #include "render/probe.h"
 #include "render/shadow_map.h"
 #include "render/shadow_settings.h"
+#include "render/soft_shadows.h"
 #include "state/state.h"
 
 namespace {
@@ -171,6 +172,26 @@ void toggleLightFov() {
     say("light's field of view: %s (%.0f degrees)", lightFovName(shadowSettings.lightFov), casterFieldOfView());
 }
 
+// "pcf 3x3", "area 3x3, light size 1.00", "hard".
+std::string softShadowsSetting(const char* separator) {
+    const SoftShadows soft = shadowSettings.soft;
+    char text[96];
+    if (soft == SoftShadows::Hard) return softShadowsName(soft);
+    const int n = shadowSettings.softSamples;
+    if (soft == SoftShadows::Pcf) {
+        std::snprintf(text, sizeof text, "pcf %dx%d", n, n);
+    } else {
+        std::snprintf(text, sizeof text, "area %dx%d%slight size %.2f", n, n, separator,
+                      static_cast<double>(shadowSettings.lightSize));
+    }
+    return text;
+}
+
+void cycleSoftShadows() {
+    shadowSettings.soft = static_cast<SoftShadows>((static_cast<int>(shadowSettings.soft) + 1) % 3);
+    say("soft shadows: %s", softShadowsSetting(", ").c_str());
+}
+
 void toggleFilter() {
     shadowSettings.nearestFilter = !shadowSettings.nearestFilter;
     applyFilter();
@@ -288,6 +309,8 @@ const KeyRow KEYS[] = {
     {'z', 0, "z", "shadow map size: 512, 1024, 2048, 4096", cycleMapSize},
     {'o', 0, "o", "outside the map: clamp (GL_CLAMP), lit or shadow (a border of depth 1 or 0)", cycleOutside},
     {'j', 0, "j", "light's field of view: fixed 45 degrees / the spot cone", toggleLightFov},
+    {'n', 0, "n", "shadows: hard, soft pcf (lookups spread over the map), soft area (maps over the light's disc)",
+     cycleSoftShadows},
     {'p', 0, "p", "pause / resume scene time", togglePause},
     {',', 0, ", / .", "scene time back / forward by 0.1", [] { stepTime(-TIME_STEP); }},
     {'.', 0, nullptr, nullptr, [] { stepTime(TIME_STEP); }},
@@ -332,6 +355,13 @@ std::vector<std::string> informationOverlayLines() {
                   outsideMapName(shadowSettings.outside), lightFovName(shadowSettings.lightFov), casterFieldOfView(),
                   onOff(shadowSettings.mapInset), onOff(shadowSettings.lightFrustum));
     lines.push_back(line);
+    // Hard shadows keep the overlay they always had.
+    if (shadowSettings.soft != SoftShadows::Hard) {
+        const SoftShadowProgress progress = softShadowProgress();
+        std::snprintf(line, sizeof line, "soft shadows %s  samples %d/%d", softShadowsSetting("  ").c_str(),
+                      progress.summed, progress.wanted);
+        lines.push_back(line);
+    }
     return lines;
 }
 
@@ -414,6 +444,9 @@ void applyViewOptions(const DemoOptions& options) {
     shadowSettings.nearestFilter = options.nearestFilter;
     shadowSettings.outside = options.outside;
     shadowSettings.lightFov = options.lightFov;
+    shadowSettings.soft = options.soft;
+    shadowSettings.softSamples = options.softSamples;
+    shadowSettings.lightSize = options.lightSize;
     if (options.mapSize > 0) data->shadowMapSize = options.mapSize;
 }
 

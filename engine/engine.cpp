@@ -18,6 +18,7 @@
 #include "render/pass_timers.h"
 #include "render/scene.h"
 #include "render/shadow_map.h"
+#include "render/soft_shadows.h"
 
 #include <libgen.h>
 #include <unistd.h>
@@ -90,11 +91,13 @@ void engineLoop() {
 
 void display() {
     beginSection(SECTION_FRAME);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_ACCUM_BUFFER_BIT);
+    // Soft shadows keep their sum in the accumulation buffer from frame to frame.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (softShadowsKeepAccumulation() ? 0 : GL_ACCUM_BUFFER_BIT));
     if (data->viewportDirty) displayFullViewport();
     setupCamera();
-    displayShadowScene();
     const bool lastFrame = options.frames > 0 && framesShown + 1 >= options.frames;
+    // The last frame's picture (and probe) has every sample of soft shadows.
+    displayShadowScene(lastFrame);
     // --probe asks about the last frame as a click does, so its picture shows the probe.
     if (lastFrame && options.probe != nullptr) queueProbe(options.probeX, options.probeY);
     finishFrame();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/screenshot.h"
+#include "render/soft_samples.h"
 
 DemoOptions options;
 
@@ -19,12 +20,16 @@ namespace {
 
 const char* programName = "shadow_demo";
 
+// The largest area light --light-size takes: far wider than any scene's room.
+constexpr double LARGEST_LIGHT_SIZE = 1000.0;
+
 void printUsage(FILE* stream) {
     std::fprintf(stream,
                  "usage: %s [--frames N] [--scene-time T] [--screenshot FILE] [--benchmark] [--assets DIR]\n"
                  "       [--view final|depth|lit|shadow|mask] [--map-size N] [--bias FACTOR,UNITS]\n"
                  "       [--filter nearest|linear] [--cull front|back|none] [--outside clamp|lit|shadow]\n"
-                 "       [--light-fov fixed|cone] [--probe X,Y] [--help]\n"
+                 "       [--light-fov fixed|cone] [--soft hard|pcf|area] [--soft-samples N] [--light-size R]\n"
+                 "       [--probe X,Y] [--help]\n"
                  "  --frames N             render N frames (N >= 1), then exit with status 0\n"
                  "  --scene-time T         hold the scene time at T (T >= 0) instead of advancing it\n"
                  "  --screenshot FILE      after the last frame, save the window as an RGB image "
@@ -42,11 +47,17 @@ void printUsage(FILE* stream) {
                  "                         border (clamp, the default), or a border that is lit or in shadow\n"
                  "  --light-fov NAME       the light's field of view: fixed 45 degrees (the default), or the\n"
                  "                         spot cone's width\n"
+                 "  --soft NAME            shadows: hard (the default), or soft from N x N samples summed:\n"
+                 "                         pcf (lookups spread over %g texels of the map) or area (maps from\n"
+                 "                         points over a disc around the light)\n"
+                 "  --soft-samples N       N for the soft shadows, %d to %d (default %d)\n"
+                 "  --light-size R         the area light's radius in world units, > 0 and up to %g (default 1)\n"
                  "  --probe X,Y            after the last frame, explain window pixel X,Y (from the top left;\n"
                  "                         needs --frames)\n"
                  "  --help                 print this and exit\n"
                  "Without options the demo runs interactively until Escape; h prints its keys.\n",
-                 programName, screenshotExtensions());
+                 programName, screenshotExtensions(), static_cast<double>(PCF_KERNEL_TEXELS), SOFT_SAMPLES_FEWEST,
+                 SOFT_SAMPLES_MOST, SOFT_SAMPLES_DEFAULT, LARGEST_LIGHT_SIZE);
 }
 
 [[noreturn]] void usage(const char* problem, const char* argument) {
@@ -119,10 +130,12 @@ const char* const CULL_NAMES[] = {"front", "back", "none"};
 const char* const FILTER_NAMES[] = {"linear", "nearest"};
 const char* const OUTSIDE_NAMES[] = {"clamp", "lit", "shadow"};
 const char* const LIGHT_FOV_NAMES[] = {"fixed", "cone"};
+const char* const SOFT_NAMES[] = {"hard", "pcf", "area"};
 
 // Options that take a value.
 const char* const VALUED[] = {"--frames", "--scene-time", "--screenshot", "--assets", "--view",
-                              "--map-size", "--bias", "--filter", "--cull", "--outside", "--light-fov", "--probe"};
+                              "--map-size", "--bias", "--filter", "--cull", "--outside", "--light-fov", "--soft",
+                              "--soft-samples", "--light-size", "--probe"};
 
 bool takesValue(const char* argument) {
     for (const char* name : VALUED) {
@@ -187,6 +200,19 @@ void parseDemoOptions(int argc, char** argv) {
             // "spec" also names the fixed view: the light's field of view as it was given.
             if (std::strcmp(value, "spec") == 0) value = LIGHT_FOV_NAMES[0];
             if (!parseName(value, LIGHT_FOV_NAMES, 2, parsed.lightFov)) usage("--light-fov needs fixed or cone, not", value);
+        } else if (std::strcmp(argument, "--soft") == 0) {
+            if (!parseName(value, SOFT_NAMES, 3, parsed.soft)) usage("--soft needs hard, pcf or area, not", value);
+        } else if (std::strcmp(argument, "--soft-samples") == 0) {
+            if (!parseInteger(value, SOFT_SAMPLES_FEWEST, SOFT_SAMPLES_MOST, parsed.softSamples)) {
+                usage("--soft-samples needs a whole number from 2 to 8, not", value);
+            }
+        } else if (std::strcmp(argument, "--light-size") == 0) {
+            double size = 0.0;
+            const char* end = nullptr;
+            if (!parseNonNegative(value, '\0', size, &end) || !(size > 0.0) || size > LARGEST_LIGHT_SIZE) {
+                usage("--light-size needs a number above 0, up to 1000, not", value);
+            }
+            parsed.lightSize = static_cast<float>(size);
         } else {
             if (!parsePixel(value, parsed.probeX, parsed.probeY)) usage("--probe needs X,Y, two whole numbers >= 0, not", value);
             parsed.probe = value;

@@ -21,6 +21,9 @@ struct DemoOptions {
     CulledFace culledFace = CulledFace::Front;  // --cull front|back|none
     OutsideMap outside = OutsideMap::Clamp;     // --outside clamp|lit|shadow
     LightFov lightFov = LightFov::Fixed;        // --light-fov fixed|cone
+    SoftShadows soft = SoftShadows::Hard;       // --soft hard|pcf|area
+    int softSamples = SOFT_SAMPLES_DEFAULT;     // --soft-samples N: N x N samples of soft shadows
+    float lightSize = 1.0f;                     // --light-size R: the area light's radius, world units
     const char* probe = nullptr;    // --probe X,Y: probe that pixel after the last frame, or null
     int probeX = 0;                 // window pixel, origin at the top left
     int probeY = 0;

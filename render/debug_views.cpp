@@ -106,19 +106,20 @@ void projectMapCoordinates() {
     createTextureProjectionMatrix();
 }
 
-// Tints every pixel of the frame towards (r, g, b) by the share the scene's
-// geometry leaves in the window's alpha: `share` times what the texture
-// units make of it, at the surface the depth buffer holds. The share is
-// written, not blended, so that surfaces drawn twice at the same depth (a
-// decal on a wall, two faces of one box) tint once, as the probe sees them;
-// then one rectangle over the window blends the colour in by that share.
-void tintByShare(float r, float g, float b, float share) {
+// Writes `share` times what the texture units make of it into the window's
+// alpha, at the surfaces the depth buffer holds, the colour kept. The share
+// is written, not blended, so that surfaces drawn twice at the same depth (a
+// decal on a wall, two faces of one box) count once, as the probe sees them.
+void writeShare(float share) {
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     glColor4f(1.0f, 1.0f, 1.0f, share);
     glCallList(sceneGeometryList());
+}
 
+// One rectangle over the window blends (r, g, b) in by the window's alpha.
+void blendByAlpha(float r, float g, float b) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
@@ -141,6 +142,53 @@ void tintByShare(float r, float g, float b, float share) {
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     glPopAttrib();
+}
+
+// Tints every pixel of the frame towards (r, g, b) by the share the scene's
+// geometry leaves in the window's alpha: `share` times what the texture
+// units make of it, at the surface the depth buffer holds.
+void tintByShare(float r, float g, float b, float share) {
+    writeShare(share);
+    blendByAlpha(r, g, b);
+}
+
+// The state the mask draws in, inside a saved GL_ALL_ATTRIB_BITS: the
+// camera's view, surfaces matched against the depth buffer without writing
+// it, and two texture units whose product is the red tint's share: unit 0
+// answers 1 inside the map's square and 0 outside it, unit 1 compares as the
+// lit pass does but answers 1 where that pass would not light (farther than
+// the map), so a lit pixel gets 0 and keeps its colour.
+void beginMaskDrawing() {
+    restoreOriginalCamera();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    bindMapSquareTexture(true);
+    glEnable(GL_TEXTURE_2D);
+    projectMapCoordinates();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glActiveTextureARB(GL_TEXTURE1_ARB);
+    glBindTexture(GL_TEXTURE_2D, data->shadowTexture);
+    glEnable(GL_TEXTURE_2D);
+    projectMapCoordinates();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC_ARB, GL_GREATER);
+    glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE_ARB, GL_ALPHA);
+}
+
+// After the red: outside the square the comparison meets the map's edge or
+// border, not the depth of anything in that direction: tinted blue, whatever
+// it answers.
+void tintOutsideTheMap() {
+    glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE_ARB, GL_LUMINANCE);
+    glDisable(GL_TEXTURE_2D);
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    bindMapSquareTexture(false);
+    tintByShare(0.0f, 0.0f, 1.0f, OUTSIDE_TINT);
 }
 
 // The scene model's bounds in the world, for the frustum's lines; false
@@ -229,38 +277,25 @@ void endFlatDrawing() {
 
 void drawShadowMask() {
     glPushAttrib(GL_ALL_ATTRIB_BITS);
-    restoreOriginalCamera();
-    glDisable(GL_LIGHTING);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_FALSE);
-    // Unit 0 answers 1 inside the map's square and 0 outside it, so that the
-    // red below tints only what the map covers.
-    glActiveTextureARB(GL_TEXTURE0_ARB);
-    bindMapSquareTexture(true);
-    glEnable(GL_TEXTURE_2D);
-    projectMapCoordinates();
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    // Unit 1 compares as the lit pass does, but answers 1 where that pass
-    // would not light (farther than the map): that answer becomes the tint's
-    // share, so a lit pixel gets 0 and keeps its colour.
-    glActiveTextureARB(GL_TEXTURE1_ARB);
-    glBindTexture(GL_TEXTURE_2D, data->shadowTexture);
-    glEnable(GL_TEXTURE_2D);
-    projectMapCoordinates();
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC_ARB, GL_GREATER);
-    glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE_ARB, GL_ALPHA);
+    beginMaskDrawing();
     tintByShare(1.0f, 0.0f, 0.0f, MASK_TINT);
+    tintOutsideTheMap();
+    glPopAttrib();
+}
+
+void writeShadowShareToAlpha() {
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    beginMaskDrawing();
+    writeShare(MASK_TINT);
     glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE_ARB, GL_LUMINANCE);
-    // Outside the square the comparison meets the map's edge or border, not
-    // the depth of anything in that direction: tinted blue, whatever it answers.
-    glDisable(GL_TEXTURE_2D);
-    glActiveTextureARB(GL_TEXTURE0_ARB);
-    bindMapSquareTexture(false);
-    tintByShare(0.0f, 0.0f, 1.0f, OUTSIDE_TINT);
+    glPopAttrib();
+}
+
+void drawShadowMaskFromAlpha() {
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    beginMaskDrawing();
+    blendByAlpha(1.0f, 0.0f, 0.0f);
+    tintOutsideTheMap();
     glPopAttrib();
 }
 

@@ -11,6 +11,14 @@
 // blue, whatever the map's edge or border answers there; lit pixels keep
 // their colour exactly.
 void drawShadowMask();
+// The mask of soft shadows, in two steps. Over one shadowed rendering,
+// before it goes into the sum: the red tint's share there (0.6 times what the
+// comparison puts in shadow inside the map) written into the window's alpha,
+// the colour kept, so that the sum's alpha averages it. Over the returned
+// sum, whose alpha holds that average: the red tint by it, then the blue
+// outside the map as drawShadowMask tints it.
+void writeShadowShareToAlpha();
+void drawShadowMaskFromAlpha();
 // The shadow-casting light's view volume, the part of the scene its map
 // covers, as magenta lines seen from the camera: cut at the bounds of the
 // scene model and the light, and hidden behind the surfaces in front of them.

@@ -8,6 +8,7 @@
 #include "render/pass_timers.h"
 #include "render/passes.h"
 #include "render/shadow_settings.h"
+#include "render/soft_shadows.h"
 
 namespace {
 
@@ -27,8 +28,15 @@ void accumulateShadowedRendering(float weight) {
 
 }  // namespace
 
-void displayShadowScene() {
+void displayShadowScene(bool completeSoftShadows) {
     glReadBuffer(GL_BACK);
+    // The depth view is the map of the light's own position in every mode.
+    if (shadowSettings.soft != SoftShadows::Hard && shadowSettings.view != ShadowView::Depth) {
+        displaySoftShadows(completeSoftShadows);
+        if (shadowSettings.lightFrustum) drawLightFrustum();
+        if (shadowSettings.mapInset) drawMapInset();
+        return;
+    }
 
     beginSection(SECTION_DEPTH_PASS);
     shadowFirstPass();

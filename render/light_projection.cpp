@@ -8,6 +8,13 @@
 #include "lights/light_motion.h"
 #include "state/state.h"
 
+namespace {
+
+float lookupOffset[2] = {0.0f, 0.0f};
+float casterShift[3] = {0.0f, 0.0f, 0.0f};
+
+}  // namespace
+
 void positionCameraAtLight() {
     Light* light = data->casterMotion->light;
     glMatrixMode(GL_PROJECTION);
@@ -27,7 +34,14 @@ void createTextureProjectionMatrix() {
     Light* light = data->casterMotion->light;
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    glLoadMatrixf(matrix_bias);
+    if (lookupOffset[0] != 0.0f || lookupOffset[1] != 0.0f) {
+        // A translation in (s, t) before the divide by q: s / q + ds.
+        glLoadIdentity();
+        glTranslatef(lookupOffset[0], lookupOffset[1], 0.0f);
+        glMultMatrixf(matrix_bias);
+    } else {
+        glLoadMatrixf(matrix_bias);
+    }
     glMultMatrixf(light->projection);
     glMultMatrixf(light->modelview);
     glGetFloatv(GL_MODELVIEW_MATRIX, matrix_product);
@@ -40,6 +54,26 @@ void createTextureProjectionMatrix() {
         float row[4];
         getMatrixRow(row, matrix_product, index);
         glTexGenfv(coordinates[index], GL_EYE_PLANE, row);
+    }
+}
+
+void setShadowLookupOffset(float ds, float dt) {
+    lookupOffset[0] = ds;
+    lookupOffset[1] = dt;
+}
+
+void setCasterViewShift(const float offset[3]) {
+    for (int i = 0; i < 3; ++i) casterShift[i] = offset[i];
+}
+
+void shiftCasterView() {
+    if (casterShift[0] == 0.0f && casterShift[1] == 0.0f && casterShift[2] == 0.0f) return;
+    // The view from eye + o towards the same direction is the view from the
+    // eye of the world moved by -o: M' = M T(-o), whose last column is
+    // M's last column minus M's rotation applied to o.
+    float* m = data->casterMotion->light->modelview;
+    for (int row = 0; row < 3; ++row) {
+        m[12 + row] -= m[row] * casterShift[0] + m[4 + row] * casterShift[1] + m[8 + row] * casterShift[2];
     }
 }
 

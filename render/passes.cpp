@@ -165,6 +165,7 @@ void invalidateShadowMap() { lastDepthPass.reset(); }
 
 void shadowFirstPass() {
     positionCameraAtShadowCaster(shadowSettings.lightFov == LightFov::Cone);
+    shiftCasterView();
     // A frame whose map would come out as the last one (time paused or held,
     // nothing the map depends on changed) keeps it: the pass is a third of a
     // frame. The state the pass leaves behind is already in place, since each

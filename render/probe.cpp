@@ -15,7 +15,10 @@
 #include "lights/light.h"
 #include "lights/light_motion.h"
 #include "render/depth_view.h"
+#include "render/light_projection.h"
+#include "render/passes.h"
 #include "render/shadow_settings.h"
+#include "render/soft_samples.h"
 #include "state/state.h"
 
 namespace {
@@ -106,10 +109,9 @@ public:
     }
 };
 
-// The map's side of the comparison at (s, t) for a point at depth r: the lit
-// pass's GL_LEQUAL at every texel the filter reads, weighted as the filter
-// weighs them. Fills the point's own texel too.
-void compareWithMap(double s, double t, double r, ProbeResult& result) {
+// The lit pass's GL_LEQUAL at every texel the filter reads at (s, t) for a
+// point at depth r, weighted as the filter weighs them: the lit fraction.
+float litFractionAt(const MapReader& map, double s, double t, double r) {
     const int n = data->shadowMapSize;
     const bool nearest = shadowSettings.nearestFilter;
     const bool toBorder = shadowSettings.outside != OutsideMap::Clamp;
@@ -117,8 +119,6 @@ void compareWithMap(double s, double t, double r, ProbeResult& result) {
     Tap across[2], up[2];
     const int columns = filterTaps(s, n, nearest, toBorder, across);
     const int rows = filterTaps(t, n, nearest, toBorder, up);
-
-    const MapReader map;
     double passing = 0.0;
     double failing = 0.0;
     for (int row = 0; row < rows; ++row) {
@@ -130,7 +130,17 @@ void compareWithMap(double s, double t, double r, ProbeResult& result) {
             (r <= stored ? passing : failing) += weight;
         }
     }
-    result.litFraction = failing <= 0.0 ? 1.0f : passing <= 0.0 ? 0.0f : static_cast<float>(passing / (passing + failing));
+    return failing <= 0.0 ? 1.0f : passing <= 0.0 ? 0.0f : static_cast<float>(passing / (passing + failing));
+}
+
+// The map's side of the comparison at (s, t) for a point at depth r: the lit
+// fraction, and the point's own texel and its depth.
+void compareWithMap(double s, double t, double r, ProbeResult& result) {
+    const int n = data->shadowMapSize;
+    const bool toBorder = shadowSettings.outside != OutsideMap::Clamp;
+    const float borderDepth = shadowSettings.outside == OutsideMap::Lit ? 1.0f : 0.0f;
+    const MapReader map;
+    result.litFraction = litFractionAt(map, s, t, r);
 
     const int x = ownTexel(s, n, toBorder);
     const int y = ownTexel(t, n, toBorder);
@@ -138,6 +148,63 @@ void compareWithMap(double s, double t, double r, ProbeResult& result) {
     result.texel[0] = x;
     result.texel[1] = y;
     result.mapDepth = x < 0 || y < 0 ? borderDepth : map.depth(x, y);
+}
+
+// Where the world point falls in the map of the caster's current view: (s, t)
+// and its depth r, as the generated texture coordinates take it, each divided
+// by q, r clamped to [0, 1] as the comparison clamps it. `eye` receives the
+// point in the light's eye coordinates.
+void intoTheMap(const double* world, double* s, double* t, double* r, double* eye) {
+    const Light* light = data->casterMotion->light;
+    double clip[4];
+    transform(light->modelview, world, eye);
+    transform(light->projection, eye, clip);
+    *s = 0.5 * clip[0] / clip[3] + 0.5;
+    *t = 0.5 * clip[1] / clip[3] + 0.5;
+    *r = std::isfinite(clip[2] / clip[3]) ? std::clamp(0.5 * clip[2] / clip[3] + 0.5, 0.0, 1.0) : 1.0;
+}
+
+// The soft shadows' samples at the point: each one's lit fraction, averaged,
+// with the counts of those that light it fully and of those that do not at
+// all. Pcf looks the same map up at its offsets; the area light renders each
+// sample's map and then the light's own again, which the probe's other
+// figures come from.
+void compareSoftSamples(const double* world, ProbeResult& result) {
+    const int n = std::clamp(shadowSettings.softSamples, SOFT_SAMPLES_FEWEST, SOFT_SAMPLES_MOST);
+    const bool area = shadowSettings.soft == SoftShadows::Area;
+    const Light* light = data->casterMotion->light;
+    const float direction[3] = {light->direction->x, light->direction->y, light->direction->z};
+    const float up[3] = {light->up->x, light->up->y, light->up->z};
+    double sum = 0.0;
+    result.soft = shadowSettings.soft;
+    result.samples = n * n;
+    for (int k = 0; k < n * n; ++k) {
+        double ds = 0.0, dt = 0.0;
+        if (area) {
+            float shift[3];
+            areaLightOffset(direction, up, shadowSettings.lightSize, n, k, shift);
+            setCasterViewShift(shift);
+            shadowFirstPass();
+        } else {
+            float offset[2];
+            pcfLookupOffset(n, k, data->shadowMapSize, &offset[0], &offset[1]);
+            ds = offset[0];
+            dt = offset[1];
+        }
+        double s = 0.0, t = 0.0, r = 0.0, eye[4];
+        intoTheMap(world, &s, &t, &r, eye);
+        const MapReader map;
+        const float fraction = litFractionAt(map, s + ds, t + dt, r);
+        sum += fraction;
+        result.samplesLit += fraction >= 1.0f ? 1 : 0;
+        result.samplesInShadow += fraction <= 0.0f ? 1 : 0;
+    }
+    if (area) {
+        const float none[3] = {0.0f, 0.0f, 0.0f};
+        setCasterViewShift(none);
+        shadowFirstPass();
+    }
+    result.litFraction = static_cast<float>(sum / (n * n));
 }
 
 // The eye of the camera that drew the frame: the inverse of its modelview
@@ -266,17 +333,16 @@ ProbeResult probePixel(int x, int y) {
     gluUnProject(x + 0.5, windowY + 0.5, depth, modelview, projection, viewport, &world[0], &world[1], &world[2]);
     for (int i = 0; i < 3; ++i) result.world[i] = static_cast<float>(world[i]);
 
+    // The samples first: an area light's leave the light's own map behind.
+    ProbeResult soft;
+    if (shadowSettings.soft != SoftShadows::Hard) compareSoftSamples(world, soft);
+
     // Then forward through the light's, as the generated texture coordinates
-    // take it: (s, t) in the map, r its depth, each divided by q, and r
-    // clamped to [0, 1] as the comparison clamps it.
+    // take it: (s, t) in the map, r its depth.
     const Light* light = data->casterMotion->light;
     double eye[4];
-    double clip[4];
-    transform(light->modelview, world, eye);
-    transform(light->projection, eye, clip);
-    const double s = 0.5 * clip[0] / clip[3] + 0.5;
-    const double t = 0.5 * clip[1] / clip[3] + 0.5;
-    const double r = std::isfinite(clip[2] / clip[3]) ? std::clamp(0.5 * clip[2] / clip[3] + 0.5, 0.0, 1.0) : 1.0;
+    double s = 0.0, t = 0.0, r = 0.0;
+    intoTheMap(world, &s, &t, &r, eye);
     result.lightDepth = static_cast<float>(r);
     result.mapCoordinates[0] = static_cast<float>(s);
     result.mapCoordinates[1] = static_cast<float>(t);
@@ -284,6 +350,13 @@ ProbeResult probePixel(int x, int y) {
     compareWithMap(s, t, r, result);
     result.lit = result.lightDepth <= result.mapDepth;
     result.margin = std::fabs(result.mapDepth - result.lightDepth);
+    if (soft.samples > 0) {
+        result.soft = soft.soft;
+        result.samples = soft.samples;
+        result.samplesLit = soft.samplesLit;
+        result.samplesInShadow = soft.samplesInShadow;
+        result.litFraction = soft.litFraction;
+    }
 
     // Distances along the ray from the light: the point's, and the one the
     // compared depth stands for, from the light's distance along its axis.
@@ -397,7 +470,14 @@ std::string describeProbe(int x, int y, const ProbeResult& result) {
     } else {
         line += result.mapDepth >= 1.0f ? "nothing stored" : "behind the light";
     }
-    std::snprintf(text, sizeof text, "  lit fraction %.2f (%s)", result.litFraction, filterName());
+    if (result.samples > 0) {
+        const int side = static_cast<int>(std::lround(std::sqrt(result.samples)));
+        std::snprintf(text, sizeof text, "  lit fraction %.2f over %d samples (%s %dx%d, %s): %d light it, %d do not, %d in part",
+                      result.litFraction, result.samples, softShadowsName(result.soft), side, side, filterName(),
+                      result.samplesLit, result.samplesInShadow, result.samples - result.samplesLit - result.samplesInShadow);
+    } else {
+        std::snprintf(text, sizeof text, "  lit fraction %.2f (%s)", result.litFraction, filterName());
+    }
     line += text;
     if (result.haveNormal) {
         std::snprintf(text, sizeof text, "  N.L %.3f", result.normalDotLight);

@@ -1,11 +1,14 @@
 // probe.h — what decides one pixel: the surface seen there, its depth as the
 // light sees it, the depth the shadow map holds at its texel, what the map's
 // filter makes of the comparison, and whether the caster reaches the surface
-// at all (its spot cone, the surface's side).
+// at all (its spot cone, the surface's side). With soft shadows, the share
+// of the samples' comparisons that light the point.
 #ifndef RENDER_PROBE_H
 #define RENDER_PROBE_H
 
 #include <string>
+
+#include "render/shadow_settings.h"
 
 struct ProbeResult {
     bool outsideWindow = false;  // the pixel is not in the window: nothing else was looked at
@@ -22,7 +25,12 @@ struct ProbeResult {
     bool outsideMap = false;           // s or t outside [0, 1)
     bool edge = false;                 // outside the map, mapDepth is an edge texel's (else the border's)
     float litFraction = 0;             // what the map's filter returns: the weighted share of the
-                                       // texels it reads (border included) that pass, 0 .. 1
+                                       // texels it reads (border included) that pass, 0 .. 1;
+                                       // with soft shadows the average over the samples
+    SoftShadows soft = SoftShadows::Hard;  // the shadows the probe was taken with
+    int samples = 0;                   // soft shadows: the N x N samples averaged (0: hard)
+    int samplesLit = 0;                // of those, the ones whose comparison lights the point fully
+    int samplesInShadow = 0;           // and the ones that leave it wholly in shadow
     double lightToPoint = 0;           // distance from the light to the point, world units
     double lightToSurface = -1;        // along the same ray to the depth mapDepth stands for; < 0: none
                                        // (nothing stored there, or the point lies behind the light)
@@ -49,15 +57,19 @@ ProbeVerdict probeVerdict(const ProbeResult& result);
 
 // Probes window pixel (x, y), origin at the top left as the mouse reports it,
 // from the depth buffer of the frame just drawn (before the buffers are
-// swapped) and the current shadow map.
+// swapped) and the current shadow map. With soft shadows, the samples'
+// comparisons too: pcf's lookups in the same map; for an area light each
+// sample's map rendered again (N² depth passes), and then the light's own,
+// which the single-map figures come from and which the map holds afterwards.
 ProbeResult probePixel(int x, int y);
 
 // One line. First the figures it always gave, in their order: "probe (X,Y):
 // world (x, y, z)  light depth D  map M", then the verdict ("-> lit by G",
 // "-> in shadow by G", "-> partly lit (F)", "-> outside the map ...",
 // "-> facing away from the light (N.L n)", "-> outside the spot cone by A
-// degrees"), then the rest: the distances from the light, the lit fraction,
-// N.L and the spot angle. "probe (X,Y): -> background" and "probe (X,Y):
+// degrees"), then the rest: the distances from the light, the lit fraction
+// (with soft shadows: "lit fraction F over S samples (pcf 3x3, linear): L
+// light it, D do not, P in part"), N.L and the spot angle. "probe (X,Y): -> background" and "probe (X,Y):
 // outside the window (W x H)" stand alone.
 std::string describeProbe(int x, int y, const ProbeResult& result);
 

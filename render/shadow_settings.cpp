@@ -39,3 +39,12 @@ const char* lightFovName(LightFov fov) {
     }
     return "fixed";
 }
+
+const char* softShadowsName(SoftShadows soft) {
+    switch (soft) {
+    case SoftShadows::Hard: return "hard";
+    case SoftShadows::Pcf: return "pcf";
+    case SoftShadows::Area: return "area";
+    }
+    return "hard";
+}

@@ -1,7 +1,8 @@
 // shadow_settings.h — what a learner can change about the technique while the
 // demo runs: which picture the window shows, the depth pass's bias and
 // culling, the shadow map's filter, what the comparison answers outside the
-// map, and how wide the light's view is. The defaults are the demo's own frame.
+// map, how wide the light's view is, and whether shadows are hard or soft.
+// The defaults are the demo's own frame.
 #ifndef RENDER_SHADOW_SETTINGS_H
 #define RENDER_SHADOW_SETTINGS_H
 
@@ -27,6 +28,18 @@ enum class OutsideMap { Clamp, Lit, Shadow };
 // the price of texels per degree.
 enum class LightFov { Fixed, Cone };
 
+// Hard shadows (one shadowed rendering), or soft ones summed in the
+// accumulation buffer from N x N shadowed renderings, each weighted 1 / N²:
+// percentage-closer filtering (the same map, looked up at N x N points a
+// fraction of a texel apart), or an area light (N x N maps, rendered from
+// points spread over a disc around the light's position).
+enum class SoftShadows { Hard, Pcf, Area };
+
+// The samples a side of the soft shadows' N x N, and its default.
+constexpr int SOFT_SAMPLES_FEWEST = 2;
+constexpr int SOFT_SAMPLES_MOST = 8;
+constexpr int SOFT_SAMPLES_DEFAULT = 3;
+
 struct ShadowSettings {
     ShadowView view = ShadowView::Final;
     bool mapInset = false;                      // the shadow map in a corner of the window
@@ -37,6 +50,9 @@ struct ShadowSettings {
     bool nearestFilter = false;                 // map filter GL_NEAREST instead of GL_LINEAR
     OutsideMap outside = OutsideMap::Clamp;     // the map's wrap mode and border
     LightFov lightFov = LightFov::Fixed;        // the light's projection
+    SoftShadows soft = SoftShadows::Hard;       // hard, or soft from N x N samples
+    int softSamples = SOFT_SAMPLES_DEFAULT;     // N, from SOFT_SAMPLES_FEWEST to SOFT_SAMPLES_MOST
+    float lightSize = 1.0f;                     // the area light's radius, world units
 };
 
 extern ShadowSettings shadowSettings;
@@ -46,5 +62,6 @@ const char* viewName(ShadowView view);        // "final", "depth", "lit", "shado
 const char* culledFaceName(CulledFace face);  // "front", "back", "none"
 const char* outsideMapName(OutsideMap outside);  // "clamp", "lit", "shadow"
 const char* lightFovName(LightFov fov);          // "fixed", "cone"
+const char* softShadowsName(SoftShadows soft);   // "hard", "pcf", "area"
 
 #endif  // RENDER_SHADOW_SETTINGS_H
