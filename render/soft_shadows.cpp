@@ -280,6 +280,11 @@ void restartSoftShadows() {
     sum.summed = 0;
 }
 
-SoftShadowProgress softShadowProgress() { return {sum.summed, sum.wanted}; }
+SoftShadowProgress softShadowProgress() {
+    const int n = std::clamp(shadowSettings.softSamples, SOFT_SAMPLES_FEWEST, SOFT_SAMPLES_MOST);
+    const bool current = sum.started && sum.inputs.soft == shadowSettings.soft && sum.inputs.softSamples == n &&
+                         sum.inputs.view == shadowSettings.view;
+    return {current ? sum.summed : 0, n * n};
+}
 
 int softSamplesOfTheLatestFrame() { return latestFrameSamples; }

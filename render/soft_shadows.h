@@ -29,8 +29,8 @@ void displaySoftShadows(bool complete);
 // changed (after something else changed the scene: the scene drawer, say).
 void restartSoftShadows();
 
-// How far the sum is: the samples in it and the N² it is made of (0 and 0
-// before the first frame with soft shadows).
+// How far the sum is: the samples in it and the N² it is made of, for the
+// current settings (none in it before a frame with them has drawn the view).
 struct SoftShadowProgress {
     int summed;
     int wanted;

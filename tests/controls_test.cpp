@@ -125,6 +125,9 @@ TEST_F(Controls, KeysSayWhatTheySet) {
         {"ooo", "outside the map: clamp (GL_CLAMP, the edge texels and the border, depth 0)"},
         {"j", "light's field of view: cone (120 degrees)"},
         {"jj", "light's field of view: fixed (45 degrees)"},
+        {"n", "soft shadows: pcf 3x3"},
+        {"nn", "soft shadows: area 3x3, light size 1.00"},
+        {"nnn", "soft shadows: hard"},
         // The unshifted number row of an AZERTY keyboard; e acute comes as its Latin-1 byte.
         {"v&", "view: final"},
         {"\xE9", "view: depth"},
@@ -168,6 +171,10 @@ TEST_F(Controls, SettingsFollowTheKeys) {
     }
     press("j");
     EXPECT_EQ(shadowSettings.lightFov, LightFov::Cone);
+    press("n");
+    EXPECT_EQ(shadowSettings.soft, SoftShadows::Pcf);
+    press("n");
+    EXPECT_EQ(shadowSettings.soft, SoftShadows::Area);
     // The flying keys' flags are left as they were: b, u, k ... are no flying keys.
     EXPECT_EQ(data->camera->position->z, -10.0f);
 }
@@ -259,7 +266,7 @@ TEST_F(Controls, PausedTimeStandsStillAndResumesWithoutAJump) {
 }
 
 TEST_F(Controls, ResetReturnsToEveryDefault) {
-    press("BBUkkfz5mlipoj");
+    press("BBUkkfz5mlipojn");
     const std::string out = press("r");
     EXPECT_EQ(lastLine(out), "settings restored to those the demo started with");
     const ShadowSettings defaults;
@@ -270,6 +277,7 @@ TEST_F(Controls, ResetReturnsToEveryDefault) {
     EXPECT_EQ(shadowSettings.nearestFilter, defaults.nearestFilter);
     EXPECT_EQ(shadowSettings.outside, defaults.outside);
     EXPECT_EQ(shadowSettings.lightFov, defaults.lightFov);
+    EXPECT_EQ(shadowSettings.soft, SoftShadows::Hard);
     EXPECT_FALSE(shadowSettings.mapInset);
     EXPECT_FALSE(shadowSettings.lightFrustum);
     EXPECT_FALSE(sceneTimePaused());
@@ -290,6 +298,9 @@ TEST_F(Controls, ResetRestoresWhatTheOptionsSet) {
     started.nearestFilter = true;
     started.outside = OutsideMap::Shadow;
     started.lightFov = LightFov::Cone;
+    started.soft = SoftShadows::Area;
+    started.softSamples = 5;
+    started.lightSize = 2.5f;
     started.mapSize = 512;
     started.holdSceneTime = true;
     started.sceneTime = 1.7;
@@ -302,8 +313,9 @@ TEST_F(Controls, ResetRestoresWhatTheOptionsSet) {
     data->sceneTime = 1.7;
     rememberStartingState(false);
 
-    press("BBUkkfzz1mlp..oo");
+    press("BBUkkfzz1mlp..oon");
     ASSERT_NE(data->shadowMapSize, 512);
+    ASSERT_EQ(shadowSettings.soft, SoftShadows::Hard);
     press("r");
     EXPECT_EQ(shadowSettings.view, ShadowView::Mask);
     EXPECT_EQ(shadowSettings.offsetFactor, 0.0f);
@@ -315,6 +327,12 @@ TEST_F(Controls, ResetRestoresWhatTheOptionsSet) {
     EXPECT_EQ(mapParameter(GL_TEXTURE_WRAP_S), GL_CLAMP_TO_BORDER);
     EXPECT_EQ(mapBorderDepth(), 0.0f);
     EXPECT_EQ(shadowSettings.lightFov, LightFov::Cone);
+    EXPECT_EQ(shadowSettings.soft, SoftShadows::Area);
+    EXPECT_EQ(shadowSettings.softSamples, 5);
+    EXPECT_EQ(shadowSettings.lightSize, 2.5f);
+    EXPECT_EQ(lastLine(press("n")), "soft shadows: hard");
+    EXPECT_EQ(lastLine(press("n")), "soft shadows: pcf 5x5");
+    EXPECT_EQ(lastLine(press("n")), "soft shadows: area 5x5, light size 2.50");
     EXPECT_EQ(data->shadowMapSize, 512);
     EXPECT_EQ(data->sceneTime, 1.7);
     EXPECT_FALSE(sceneTimePaused());
@@ -520,6 +538,13 @@ TEST_F(Controls, OverlayNamesTheSceneTimeAndEverySetting) {
     press("p");
     data->sceneTime = 0.123456789;
     EXPECT_NE(informationOverlayLines()[0].find("scene time 0.123457 (paused)"), std::string::npos);
+    // Soft shadows add a line: their setting and how far their sum is.
+    press("n");
+    lines = informationOverlayLines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[4], "soft shadows pcf 3x3  samples 0/9");
+    press("n");
+    EXPECT_EQ(informationOverlayLines()[4], "soft shadows area 3x3  light size 1.00  samples 0/9");
 }
 
 TEST_F(Controls, HelpHintShowsInAnInteractiveRunWhileTheOverlayIsOff) {

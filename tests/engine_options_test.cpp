@@ -58,6 +58,9 @@ TEST(DemoOptions, AcceptedOptionsSetTheirFields) {
     EXPECT_EQ(options.culledFace, CulledFace::Front);
     EXPECT_EQ(options.outside, OutsideMap::Clamp);
     EXPECT_EQ(options.lightFov, LightFov::Fixed);
+    EXPECT_EQ(options.soft, SoftShadows::Hard);
+    EXPECT_EQ(options.softSamples, 3);
+    EXPECT_EQ(options.lightSize, 1.0f);
     EXPECT_EQ(options.probe, nullptr);
 }
 
@@ -98,6 +101,22 @@ TEST(DemoOptions, TeachingOptionsSetTheirFields) {
     EXPECT_EQ(options.lightFov, LightFov::Fixed);
     parse({"--light-fov", "spec"});
     EXPECT_EQ(options.lightFov, LightFov::Fixed);
+    const struct {
+        const char* name;
+        SoftShadows soft;
+    } softs[] = {{"hard", SoftShadows::Hard}, {"pcf", SoftShadows::Pcf}, {"area", SoftShadows::Area}};
+    for (const auto& s : softs) {
+        parse({"--soft", s.name});
+        EXPECT_EQ(options.soft, s.soft) << s.name;
+        EXPECT_EQ(options.softSamples, 3);
+    }
+    parse({"--soft-samples", "2", "--light-size", "0.25"});
+    EXPECT_EQ(options.softSamples, 2);
+    EXPECT_EQ(options.lightSize, 0.25f);
+    EXPECT_EQ(options.soft, SoftShadows::Hard);
+    parse({"--soft-samples", "8", "--light-size", "1000", "--soft", "area"});
+    EXPECT_EQ(options.softSamples, 8);
+    EXPECT_EQ(options.lightSize, 1000.0f);
 }
 
 TEST(DemoOptions, HelpPrintsTheUsageOnStandardOutputWithStatusZero) {
@@ -160,6 +179,19 @@ TEST(DemoOptions, AnythingElsePrintsTheUsageAndEndsWithStatusTwo) {
         {{"--outside"}, "missing value after \"--outside\""},
         {{"--light-fov", "90"}, "--light-fov needs fixed or cone"},
         {{"--light-fov", ""}, "--light-fov needs fixed or cone"},
+        {{"--soft", "soft"}, "--soft needs hard, pcf or area"},
+        {{"--soft", "PCF"}, "--soft needs hard, pcf or area"},
+        {{"--soft"}, "missing value after \"--soft\""},
+        {{"--soft-samples", "1"}, "--soft-samples needs a whole number from 2 to 8"},
+        {{"--soft-samples", "9"}, "--soft-samples needs a whole number from 2 to 8"},
+        {{"--soft-samples", "3.5"}, "--soft-samples needs a whole number from 2 to 8"},
+        {{"--soft-samples", "99999999999"}, "--soft-samples needs a whole number from 2 to 8"},
+        {{"--light-size", "0"}, "--light-size needs a number above 0, up to 1000"},
+        {{"--light-size", "-1"}, "--light-size needs a number above 0, up to 1000"},
+        {{"--light-size", "1000.5"}, "--light-size needs a number above 0, up to 1000"},
+        {{"--light-size", "nan"}, "--light-size needs a number above 0, up to 1000"},
+        {{"--light-size", "inf"}, "--light-size needs a number above 0, up to 1000"},
+        {{"--light-size", "1m"}, "--light-size needs a number above 0, up to 1000"},
         {{"--frames", "1", "--probe", "10"}, "--probe needs X,Y, two whole numbers >= 0"},
         {{"--frames", "1", "--probe", "-1,5"}, "--probe needs X,Y, two whole numbers >= 0"},
         {{"--frames", "1", "--probe", "1,2,3"}, "--probe needs X,Y, two whole numbers >= 0"},
