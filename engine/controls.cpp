@@ -358,8 +358,14 @@ std::vector<std::string> informationOverlayLines() {
     // Hard shadows keep the overlay they always had.
     if (shadowSettings.soft != SoftShadows::Hard) {
         const SoftShadowProgress progress = softShadowProgress();
-        std::snprintf(line, sizeof line, "soft shadows %s  samples %d/%d", softShadowsSetting("  ").c_str(),
-                      progress.summed, progress.wanted);
+        if (shadowSettings.view == ShadowView::Depth) {
+            // The depth view sums nothing: it shows the map of the light's own position.
+            std::snprintf(line, sizeof line, "soft shadows %s  (the depth view shows the light's own map)",
+                          softShadowsSetting("  ").c_str());
+        } else {
+            std::snprintf(line, sizeof line, "soft shadows %s  samples %d/%d", softShadowsSetting("  ").c_str(),
+                          progress.summed, progress.wanted);
+        }
         lines.push_back(line);
     }
     return lines;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 #include "lights/light.h"
 #include "lights/light_motion.h"
@@ -84,11 +85,15 @@ SumInputs currentInputs() {
     return inputs;
 }
 
+using Clock = std::chrono::steady_clock;
+
 struct Sum {
     bool started = false;
     SumInputs inputs{};
     int summed = 0;
     int wanted = 0;
+    int frames = 0;                // frames that added to it
+    Clock::time_point startedAt;  // when the frame that started it began
 };
 Sum sum;
 int latestFrameSamples = 0;
@@ -108,8 +113,6 @@ struct Costs {
     int height = 0;
 };
 Costs costs;
-
-using Clock = std::chrono::steady_clock;
 
 double millisecondsSince(Clock::time_point start) {
     // GL queues its work: the time is the work's only once it is done.
@@ -242,6 +245,7 @@ void layDownDepth(ShadowView view) {
 bool softShadowsKeepAccumulation() { return shadowSettings.soft != SoftShadows::Hard; }
 
 void displaySoftShadows(bool complete) {
+    const Clock::time_point frameStart = Clock::now();
     const SumInputs inputs = currentInputs();
     const bool continuing = sum.started && sum.inputs == inputs;
     const bool mapChanged = !sum.started || !sum.inputs.sameMap(inputs);
@@ -252,12 +256,15 @@ void displaySoftShadows(bool complete) {
         sum.inputs = inputs;
         sum.summed = 0;
         sum.wanted = inputs.softSamples * inputs.softSamples;
+        sum.frames = 0;
+        sum.startedAt = frameStart;
     }
     const int missing = sum.wanted - sum.summed;
     const int adding = complete ? missing : std::min(missing, sampleBudget(mapChanged));
     if (adding > 0) {
         addSamples(sum.summed, adding);
         sum.summed += adding;
+        ++sum.frames;
     } else {
         layDownDepth(inputs.view);
     }
@@ -273,6 +280,13 @@ void displaySoftShadows(bool complete) {
     // does); returned scaled up, it is the samples' average.
     glAccum(GL_RETURN, static_cast<float>(sum.wanted) / static_cast<float>(sum.summed));
     if (inputs.view == ShadowView::Mask) drawShadowMaskFromAlpha();
+    // The benchmark tells how long a still picture takes to refine.
+    if (adding > 0 && sum.summed == sum.wanted && passTiming() == PassTiming::Summary) {
+        std::printf("soft shadows: all %d samples of %s %dx%d summed in %d frame%s, %.1f ms from the start of the "
+                    "sum's first frame\n",
+                    sum.wanted, softShadowsName(inputs.soft), inputs.softSamples, inputs.softSamples, sum.frames,
+                    sum.frames == 1 ? "" : "s", millisecondsSince(sum.startedAt));
+    }
 }
 
 void restartSoftShadows() {

@@ -22,7 +22,8 @@ bool softShadowsKeepAccumulation();
 // its passes within twice those of the hard frame at the same moment, at
 // least one; all that are missing when `complete` is true; none once all N²
 // are in. The light's matrices and the lookups are the light's own again
-// afterwards.
+// afterwards. Under the benchmark's timing (PassTiming::Summary) the frame
+// that completes a sum prints how many frames and milliseconds it took.
 void displaySoftShadows(bool complete);
 
 // Makes the next frame start the sum again even if nothing it compares

@@ -545,6 +545,9 @@ TEST_F(Controls, OverlayNamesTheSceneTimeAndEverySetting) {
     EXPECT_EQ(lines[4], "soft shadows pcf 3x3  samples 0/9");
     press("n");
     EXPECT_EQ(informationOverlayLines()[4], "soft shadows area 3x3  light size 1.00  samples 0/9");
+    press("2");
+    EXPECT_EQ(informationOverlayLines()[4],
+              "soft shadows area 3x3  light size 1.00  (the depth view shows the light's own map)");
 }
 
 TEST_F(Controls, HelpHintShowsInAnInteractiveRunWhileTheOverlayIsOff) {
