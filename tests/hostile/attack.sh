@@ -172,7 +172,8 @@ ln -s /dev/full "$dir/full.png"
 for options in "--screenshot full.png" "--screenshot missing/shot.png" "--screenshot shot.xyz" "--screenshot /dev/full" \
                "--map-size 1073741824" "--map-size 100" "--bias nan,1" "--bias 1e300,1" "--probe 99999,99999" \
                "--probe -1,0" "--view everything" "--assets /dev/null" "--cull sideways" "--scene-time 1e308" \
-               "--frames 99999999999"; do
+               "--frames 99999999999" "--soft-samples 99999999999" "--light-size 1e308" "--soft blur" \
+               "--soft area --soft-samples 8 --light-size 1000" "--soft pcf --soft-samples 8 --probe 683,600"; do
   run "demo $options" "0 1 2" "$demo" --frames 1 --map-size 512 $options
 done
 
