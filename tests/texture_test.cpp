@@ -272,7 +272,27 @@ TEST_F(TextureTest, FailedLoadDoesNotSpoilTheNextOne) {
     std::free(pixels);
 }
 
-// ---- built-in PPM route ----
+// A material library naming one file three ways makes one GL texture, which
+// glmDelete deletes once.
+TEST_F(TextureTest, ModelMakesOneTextureOfAFileNamedManyWays) {
+    saveWithDevIL(dir.file("a.png"), 2, 2, 3, dropAlpha(rgbaPixels(2, 2)));
+    ASSERT_EQ(symlink("a.png", dir.file("link.png").c_str()), 0);
+    dir.write("lib.mtl", "newmtl p\nmap_Kd a.png\nnewmtl q\nmap_Kd ./a.png\nnewmtl r\nmap_Kd link.png\n");
+    const std::string obj = dir.write("model.obj", "mtllib lib.mtl\n");
+    const GLuint before = probeTextureName();
+    GlmModel* model = nullptr;
+    const std::string err = captureStderr([&] { model = glmReadOBJ(obj.c_str()); });
+    EXPECT_EQ(err, "");
+    ASSERT_EQ(model->numtextures, 1u);
+    const GLuint id = model->textures[0].id;
+    EXPECT_NE(id, 0u);
+    EXPECT_EQ(probeTextureName(), before + 2) << "not exactly one texture made";
+    for (uint32_t i = 1; i < model->nummaterials; ++i) EXPECT_EQ(model->materials[i].map_diffuse, 0);
+    glmDelete(model);
+    EXPECT_FALSE(glIsTexture(id));
+}
+
+// ---- built-in PPM route ----// ---- built-in PPM route ----
 // DevIL refuses a maximum value of 0, so these headers reach the built-in reader.
 
 TEST_F(TextureTest, PpmThatOnlyTheBuiltInReaderAcceptsPutsFirstFileRowAtTZero) {

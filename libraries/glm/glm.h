@@ -81,7 +81,7 @@ typedef struct GlmGroup {
 } GlmGroup;
 
 typedef struct GlmTexture {
-    char* name;    /* file name as written after map_Kd, without the model's directory */
+    char* name;    /* file name as first written after map_Kd, without the model's directory */
     uint32_t id;   /* GL texture name; 0 when loading failed */
     float width;   /* factor applied to s when drawing; 1 on GL_TEXTURE_2D */
     float height;  /* factor applied to t when drawing; 1 on GL_TEXTURE_2D */
@@ -113,7 +113,7 @@ typedef struct GlmModel {
     GlmGroup* groups;        /* most recently created first; "default" is last */
 
     uint32_t numtextures;    /* number of textures */
-    GlmTexture* textures;    /* 0-based, in order of first naming; shared by name */
+    GlmTexture* textures;    /* 0-based, in order of first naming; one per file (see glmReadOBJ) */
 
     float position[3];       /* (0, 0, 0) after reading; the library never uses it */
 } GlmModel;
@@ -156,6 +156,13 @@ GlmFatalHandler glmSetFatalHandler(GlmFatalHandler handler);
  * for a texture-map line) where a message quotes it. A texture-coordinate
  * index outside the file's texture coordinates is kept; drawing sends no
  * texture coordinate for it.
+ * Textures: each file the material libraries name is loaded once, into one
+ * record of the model's textures that every material naming it points to,
+ * however the names spell it: "a.png", "./a.png", "x/../a.png", a symbolic
+ * or hard link to it all reach one file (one device and inode, taken when
+ * the name is first met), and the record keeps the first name met. A name
+ * that reaches no file (a missing one, say) gets a record of its own, with
+ * id 0, shared only by that same spelling.
  * Memory: the file is never held whole but read in pieces of 256 KB, each
  * ending where a command begins (a stretch without one, such as a single long
  * line, is held whole), so a load needs the model's own arrays and a few
