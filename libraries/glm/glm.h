@@ -35,7 +35,8 @@
  * context: a material library that names textures creates GL textures when a
  * context is current, and otherwise leaves them unloaded (id 0) with one
  * warning per process. Drawing needs a current GL context. Everything runs on
- * the thread that owns that context.
+ * the thread that owns that context; glmReadDevIL may also run on several
+ * threads at once (see Threads under Images).
  */
 #ifndef GLM_GLM_H
 #define GLM_GLM_H
@@ -315,7 +316,17 @@ void glmWriteOBJ(GlmModel* model, const char* filename, int mode);
  * Size bound: width and height at most GLM_MAX_IMAGE_SIDE and the GL's
  * largest texture size, at most GLM_MAX_IMAGE_PIXELS pixels (half as many for
  * 16-bit PNGs), so at most 64 MB of RGBA pixels per decoded image however
- * small the file; files at most GLM_MAX_IMAGE_FILE_BYTES. */
+ * small the file; files at most GLM_MAX_IMAGE_FILE_BYTES.
+ *
+ * Threads: DevIL keeps one state for the whole process (the bound image, the
+ * last error, its settings, its memory functions), so the library lets one
+ * image through DevIL at a time: every DevIL call it makes, in glmReadDevIL
+ * and in the decoding inside glmLoadTexture and glmReadOBJ, holds one lock of
+ * the library's. glmReadDevIL may therefore be called on several threads at
+ * once (glmCheckImage uses no DevIL); their images decode one after another.
+ * A program that calls DevIL itself must not do so while another thread is
+ * inside one of these calls, and finds DevIL's memory functions set to the
+ * library's (ilSetMemory) once the library has loaded an image. */
 constexpr int GLM_MAX_IMAGE_SIDE = 16384;
 constexpr uint64_t GLM_MAX_IMAGE_PIXELS = 4096u * 4096u;
 constexpr uint64_t GLM_MAX_IMAGE_FILE_BYTES = 128u << 20;
