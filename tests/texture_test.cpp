@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -393,6 +395,36 @@ TEST_F(TextureTest, MissingFileReportsSystemErrorThenWarningAndGivesZero) {
     EXPECT_EQ(loaded.width, 1.0f);
     EXPECT_EQ(loaded.height, 1.0f);
     EXPECT_EQ(probeTextureName(), before + 1) << "a failed load generated a texture name";
+}
+
+// A texture's name may be as long as its map_Kd line; both messages quote the
+// file name to its first 259 characters, as a texture-map line is quoted.
+TEST_F(TextureTest, MessagesQuoteALongFileNameCutAsATextureMapLine) {
+    // A name of 4 MB, which no system call takes, from a material library.
+    const std::string huge(4u << 20, 'a');
+    dir.write("lib.mtl", "newmtl p\nmap_Kd " + huge + "\n");
+    const std::string obj = dir.write("model.obj", "mtllib lib.mtl\n");
+    GlmModel* model = nullptr;
+    const std::string err = captureStderr([&] { model = glmReadOBJ(obj.c_str()); });
+    const std::string cut = (dir.file("") + huge).substr(0, 259);
+    EXPECT_EQ(err, cut + ": " + std::strerror(ENAMETOOLONG) + "\n" + failureWarning(cut));
+    ASSERT_EQ(model->numtextures, 1u);
+    EXPECT_EQ(model->textures[0].id, 0u);
+    glmDelete(model);
+
+    // A file that opens, under a name longer than the quote, that is no image.
+    std::string path = dir.path();
+    for (int i = 0; i < 6; ++i) {
+        path += "/" + std::string(50, static_cast<char>('b' + i));
+        ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    }
+    path += "/not_an_image.png";
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("hello\n", file);
+    std::fclose(file);
+    ASSERT_GT(path.size(), 259u);
+    EXPECT_EQ(load(path).err, failureWarning(path.substr(0, 259)));
 }
 
 TEST_F(TextureTest, UnreadableFilesWarnAndGiveZeroWithoutTextureName) {

@@ -288,7 +288,9 @@ unsigned int glmList(GlmModel* model, int mode);
  * would leave the OBJ file's directory (absolute, or with a ".." part), holds
  * a blank (an mtllib line names one word), or leads to the OBJ file itself,
  * to the library the model was read from (the written library keeps only
- * what the model holds of it), or to something other than a regular file. */
+ * what the model holds of it), or to something other than a regular file.
+ * Messages quote the library name to its first 127 characters, as the reader
+ * quotes a name (the name of the old library kept aside is quoted whole). */
 void glmWriteOBJ(GlmModel* model, const char* filename, int mode);
 
 /* Images. A texture file is read whole into memory (only regular files: a
@@ -345,8 +347,10 @@ bool glmCheckImage(const char* filename, GlmImageInfo* info);
 
 /* Loads an image (see Images above) into a new GL texture and returns its
  * name; 0 with the warning "glmLoadTexture() failed: Unable to load texture
- * from <file>!" when the file cannot be loaded. The texture-coordinate extents
- * are written to texcoordwidth and texcoordheight. Without a current GL
+ * from <file>!" when the file cannot be loaded, after a line "<file>: <the
+ * system's reason>" when it cannot be opened; both quote the file name to its
+ * first 259 characters, as a texture-map line is quoted. The texture-coordinate
+ * extents are written to texcoordwidth and texcoordheight. Without a current GL
  * context nothing is read or uploaded: it returns 0, warning once per process. */
 unsigned int glmLoadTexture(const char* filename, bool alpha, bool repeat, bool filtering,
                             bool mipmaps, float* texcoordwidth, float* texcoordheight);

@@ -10,11 +10,16 @@
 #include <cstring>
 
 #include "libraries/glm/glm_internal.h"
+#include "libraries/glm/reader_scanner.h"
 
 namespace {
 
 // Loading without a GL context is reported once, not once per texture.
 bool warnedNoContext = false;
+
+// A file name comes from a material library as often as not, and may be as
+// long as its line: messages quote it as far as a texture-map line is quoted.
+constexpr int kQuotedName = static_cast<int>(glm_reader::MAP_LINE_LIMIT);
 
 }  // namespace
 
@@ -42,7 +47,7 @@ unsigned int glmLoadTexture(const char* filename, bool alpha, bool repeat, bool 
     const char* problem = nullptr;
     bool openFailed = false;
     unsigned char* file = __glmReadImageFile(filename, &size, &problem, &openFailed);
-    if (openFailed) std::fprintf(stderr, "%s: %s\n", filename, problem);
+    if (openFailed) std::fprintf(stderr, "%.*s: %s\n", kQuotedName, filename, problem);
     int width = 0;
     int height = 0;
     int type = 0;
@@ -52,7 +57,7 @@ unsigned int glmLoadTexture(const char* filename, bool alpha, bool repeat, bool 
         std::free(file);
     }
     if (pixels == nullptr) {
-        __glmWarning("glmLoadTexture() failed: Unable to load texture from %s!", filename);
+        __glmWarning("glmLoadTexture() failed: Unable to load texture from %.*s!", kQuotedName, filename);
         return 0;
     }
 
