@@ -806,4 +806,20 @@ TEST(GlmInfoTest, RefusedAndMissingTexturesAreNamedWithTheReason) {
         << run.out;
 }
 
+// A texture name as long as its map_Kd line is shown as far as the library
+// quotes a texture-map line.
+TEST(GlmInfoTest, LongTextureNameIsShownCut) {
+    TempDir dir;
+    const std::string huge(4u << 20, 'n');
+    dir.write("m.mtl", "newmtl a\nmap_Kd " + huge + "\n");
+    dir.write("m.obj", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n");
+    const ChildResult run = runProgram({GLM_INFO_EXECUTABLE, "m.obj"}, dir.path());
+    ASSERT_TRUE(run.exited) << "signal " << run.signal << "\n" << run.err.substr(0, 1000);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("\ntexture " + huge.substr(0, 259) + ": refused: " + std::strerror(ENAMETOOLONG) + "\n"),
+              std::string::npos)
+        << run.out.substr(0, 1000);
+    EXPECT_LT(run.out.size() + run.err.size(), 1000u);
+}
+
 }  // namespace
