@@ -1,5 +1,5 @@
-// debug_views.cpp — the shadow map as a picture, the shadow mask and the
-// light's view volume.
+// debug_views.cpp — the shadow mask and the light's view volume, and the
+// flat drawing state the teaching pictures share.
 #include <epoxy/gl.h>
 
 #include "render/debug_views.h"
@@ -15,14 +15,9 @@
 #include "lights/light_motion.h"
 #include "render/light_projection.h"
 #include "render/scene.h"
-#include "render/shadow_map.h"
 #include "state/state.h"
 
 namespace {
-
-// The grey picture of the map is at most this many texels a side: enough for
-// any window, and a 4096 map is sampled every fourth texel.
-constexpr int GREY_SIDE_LIMIT = 1024;
 
 // How strongly the mask tints a pixel in full shadow, and one outside the map.
 constexpr float MASK_TINT = 0.6f;
@@ -32,86 +27,9 @@ constexpr float OUTSIDE_TINT = 0.5f;
 // and the mask's tints are pure red and blue.
 constexpr float FRUSTUM_COLOUR[3] = {1.0f, 0.0f, 1.0f};
 
-GLuint greyTexture = 0;
 GLuint mapSquareTextures[2] = {0, 0};  // alpha 1 inside the map's square, 0 outside; and the reverse
-unsigned greyGeneration = 0;  // shadowMapGeneration() the picture was made from; 0: none yet
-bool greyMade = false;
 
 const Light* caster() { return data->casterMotion->light; }
-
-// Near and far plane of a perspective projection matrix (column-major).
-void projectionPlanes(const float* projection, float* nearPlane, float* farPlane) {
-    const float c = projection[10];
-    const float d = projection[14];
-    *nearPlane = d / (c - 1.0f);
-    *farPlane = d / (c + 1.0f);
-}
-
-// Reads the map back and makes its grey picture, once per rendered map.
-void updateGreyTexture() {
-    if (greyMade && greyGeneration == shadowMapGeneration()) return;
-    const int size = data->shadowMapSize;
-    std::vector<float> depth(static_cast<size_t>(size) * static_cast<size_t>(size));
-    glActiveTextureARB(GL_TEXTURE1_ARB);
-    glBindTexture(GL_TEXTURE_2D, data->shadowTexture);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
-
-    float nearPlane = 0.0f;
-    float farPlane = 0.0f;
-    projectionPlanes(caster()->projection, &nearPlane, &farPlane);
-    const int step = std::max(1, size / GREY_SIDE_LIMIT);
-    const int side = size / step;
-    std::vector<float> sampled(static_cast<size_t>(side) * static_cast<size_t>(side));
-    float nearest = farPlane;
-    float farthest = nearPlane;
-    for (int y = 0; y < side; ++y) {
-        for (int x = 0; x < side; ++x) {
-            const float d = depth[static_cast<size_t>(y * step) * static_cast<size_t>(size) + static_cast<size_t>(x * step)];
-            sampled[static_cast<size_t>(y) * static_cast<size_t>(side) + static_cast<size_t>(x)] = d;
-            if (d >= 1.0f) continue;
-            const float distance = linearDepth(d, nearPlane, farPlane);
-            nearest = std::min(nearest, distance);
-            farthest = std::max(farthest, distance);
-        }
-    }
-    std::vector<GLubyte> grey(sampled.size());
-    for (size_t i = 0; i < sampled.size(); ++i) {
-        grey[i] = static_cast<GLubyte>(std::lround(255.0f * depthViewGrey(sampled[i], nearPlane, farPlane, nearest, farthest)));
-    }
-    glActiveTextureARB(GL_TEXTURE0_ARB);
-    if (greyTexture == 0) glGenTextures(1, &greyTexture);
-    glBindTexture(GL_TEXTURE_2D, greyTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, side, side, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, grey.data());
-    greyGeneration = shadowMapGeneration();
-    greyMade = true;
-}
-
-// The grey picture of the map in a rectangle of the window (pixels).
-void drawGreyMap(int x, int y, int width, int height) {
-    updateGreyTexture();
-    beginFlatDrawing();
-    glViewport(x, y, width, height);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, greyTexture);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(-1.0f, -1.0f);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex2f(1.0f, -1.0f);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex2f(1.0f, 1.0f);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex2f(-1.0f, 1.0f);
-    glEnd();
-    endFlatDrawing();
-}
 
 // column-major 4 x 4 product a * b.
 void multiply(const float* a, const float* b, float* out) {
@@ -307,25 +225,6 @@ void endFlatDrawing() {
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     glPopAttrib();
-}
-
-float linearDepth(float depth, float nearPlane, float farPlane) {
-    const float ndc = 2.0f * depth - 1.0f;
-    return 2.0f * nearPlane * farPlane / (farPlane + nearPlane - ndc * (farPlane - nearPlane));
-}
-
-float depthViewGrey(float depth, float nearPlane, float farPlane, float nearest, float farthest) {
-    if (depth >= 1.0f) return 1.0f;
-    if (!(farthest > nearest)) return 0.0f;
-    const float grey = (linearDepth(depth, nearPlane, farPlane) - nearest) / (farthest - nearest);
-    return std::clamp(grey, 0.0f, 1.0f);
-}
-
-void drawDepthView() { drawGreyMap(0, 0, data->width, data->height); }
-
-void drawMapInset() {
-    const int side = std::max(1, std::min(data->width, data->height) / 4);
-    drawGreyMap(data->width - side, 0, side, side);
 }
 
 void drawShadowMask() {

@@ -218,6 +218,10 @@ void shadowSecondPass() {
 }
 
 void shadowThirdPass() {
-    // A fragment at or behind the map's depth is in shadow: only the second light.
-    litPass(GL_GEQUAL, shadowLighting);
+    // A fragment behind the map's depth is in shadow: only the second light.
+    // GL_GREATER is GL_LEQUAL's complement at every texel compared, so the
+    // weights linear filtering gives the two passes add up to exactly one; with
+    // GL_GEQUAL a fragment at the map's own depth would be lit by both passes
+    // and their sum could go past 1, which the accumulation buffer wraps.
+    litPass(GL_GREATER, shadowLighting);
 }

@@ -14,6 +14,7 @@
 #include "libraries/glm/glm.h"
 #include "lights/light.h"
 #include "lights/light_motion.h"
+#include "render/depth_view.h"
 #include "render/shadow_settings.h"
 #include "state/state.h"
 
@@ -337,8 +338,16 @@ std::string probeDepthView(int x, int y) {
     }
     const int size = data->shadowMapSize;
     const int windowY = data->height - 1 - y;
-    const int tx = std::clamp(static_cast<int>((x + 0.5) * size / data->width), 0, size - 1);
-    const int ty = std::clamp(static_cast<int>((windowY + 0.5) * size / data->height), 0, size - 1);
+    // The texel the picture shows at the pixel, worked out as its shader does.
+    const PixelSquare square = depthViewSquare();
+    const long px = x - square.x;
+    const long py = windowY - square.y;
+    if (px < 0 || py < 0 || px >= square.side || py >= square.side) {
+        std::snprintf(line, sizeof line, "probe (%d,%d): -> beside the map", x, y);
+        return line;
+    }
+    const int tx = std::clamp(static_cast<int>((2 * px + 1) * size / (2L * square.side)), 0, size - 1);
+    const int ty = std::clamp(static_cast<int>((2 * py + 1) * size / (2L * square.side)), 0, size - 1);
     float depth = 1.0f;
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, data->shadowFBO);
     glReadPixels(tx, ty, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);

@@ -62,8 +62,8 @@ ProbeResult probePixel(int x, int y);
 std::string describeProbe(int x, int y, const ProbeResult& result);
 
 // The depth view shows the map itself: there a probe reports the texel under
-// the pixel, "probe (X,Y): map M at texel (x, y)", or that the pixel lies
-// outside the window.
+// the pixel, "probe (X,Y): map M at texel (x, y)", "probe (X,Y): -> beside
+// the map" off the map's square, or that the pixel lies outside the window.
 std::string probeDepthView(int x, int y);
 
 // Whether window pixel (x, y), origin at the top left, lies in the window.

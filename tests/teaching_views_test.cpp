@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "lights/light.h"
 #include "lights/light_motion.h"
 #include "render/debug_views.h"
+#include "render/depth_view.h"
 #include "render/frame.h"
 #include "render/passes.h"
 #include "render/probe.h"
@@ -211,6 +213,139 @@ TEST_F(TeachingViews, LitAndShadowPassesAloneAddUpToTheFinalFrame) {
     EXPECT_LT(worst, 3.0 / 255.0);
 }
 
+// The lit and the shadow pass split every pixel: the share the comparison
+// gives the lit pass and the share it gives the shadow pass add up to one, so
+// their sum never passes what the lights give unshadowed and the accumulation
+// buffer (which wraps a sum above 1 on Mesa) returns it as it is. Checked where
+// the caster's light meets itself in the map (acne) as well as at the defaults.
+struct SumCase {
+    const char* name;
+    CulledFace culled;
+    float factor;
+    float units;
+    bool nearest;
+};
+
+const SumCase kSumCases[] = {
+    {"defaults", CulledFace::Front, 1.0f, 1.0f, false},
+    {"cull none, no offset", CulledFace::None, 0.0f, 0.0f, false},
+    {"cull none, no offset, nearest", CulledFace::None, 0.0f, 0.0f, true},
+    {"cull back", CulledFace::Back, 1.0f, 1.0f, false},
+};
+
+// Depth pass drawers whose maps give every surface inside the map the same
+// answer: nothing in the map (all lit), or a wall just in front of the light
+// (all in shadow). The lit passes draw the scene as usual.
+void drawNothingIntoTheMap(ScenePass pass) {
+    if (pass == ScenePass::Lit) glCallList(data->sceneList);
+}
+
+void drawAWallAtTheLight(ScenePass pass) {
+    if (pass == ScenePass::Lit) {
+        glCallList(data->sceneList);
+        return;
+    }
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glBegin(GL_QUADS);  // both windings, so that whichever face is culled one stays
+    const float z = -0.999f;
+    glVertex3f(-1, -1, z);
+    glVertex3f(1, -1, z);
+    glVertex3f(1, 1, z);
+    glVertex3f(-1, 1, z);
+    glVertex3f(-1, 1, z);
+    glVertex3f(1, 1, z);
+    glVertex3f(1, -1, z);
+    glVertex3f(-1, -1, z);
+    glEnd();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+class PassSum : public TeachingViews {
+protected:
+    static void useFilter(bool nearest) {
+        shadowSettings.nearestFilter = nearest;
+        glActiveTextureARB(GL_TEXTURE1_ARB);
+        glBindTexture(GL_TEXTURE_2D, data->shadowTexture);
+        setShadowMapFilter();
+    }
+    void TearDown() override {
+        setSceneDrawer(nullptr);
+        TeachingViews::TearDown();
+    }
+};
+
+TEST_F(PassSum, FinalFrameIsTheSumOfThePassesAndNeverDarkerThanTheLitPass) {
+    for (const SumCase& c : kSumCases) {
+        SCOPED_TRACE(c.name);
+        shadowSettings.culledFace = c.culled;
+        shadowSettings.offsetFactor = c.factor;
+        shadowSettings.offsetUnits = c.units;
+        useFilter(c.nearest);
+        const Pixels final = renderView(ShadowView::Final);
+        const Pixels lit = renderView(ShadowView::Lit);
+        const Pixels shadow = renderView(ShadowView::Shadow);
+        double worstSum = 0.0;
+        double worstDarker = 0.0;
+        for (size_t i = 0; i < final.size(); ++i) {
+            const double expected = accumulated(lit[i] / 255.0, shadow[i] / 255.0);
+            worstSum = std::max(worstSum, std::fabs(final[i] / 255.0 - expected));
+            worstDarker = std::max(worstDarker, (lit[i] - final[i]) / 255.0);
+        }
+        EXPECT_LT(worstSum, 3.0 / 255.0);
+        EXPECT_LT(worstDarker, 3.0 / 255.0);
+    }
+}
+
+TEST_F(PassSum, TheTwoPassesSharesOfEveryPixelAddUpToOne) {
+    // Each pass unshadowed: the lit pass with nothing in the map, the shadow
+    // pass with everything behind the wall.
+    setSceneDrawer(drawNothingIntoTheMap);
+    const Pixels allLit = renderView(ShadowView::Lit);
+    const Pixels noShadow = renderView(ShadowView::Shadow);
+    setSceneDrawer(drawAWallAtTheLight);
+    const Pixels allShadow = renderView(ShadowView::Shadow);
+    EXPECT_EQ(colourAt(renderView(ShadowView::Lit), kLit).brightness(), 0.0);
+    setSceneDrawer(nullptr);
+
+    for (const SumCase& c : kSumCases) {
+        SCOPED_TRACE(c.name);
+        shadowSettings.culledFace = c.culled;
+        shadowSettings.offsetFactor = c.factor;
+        shadowSettings.offsetUnits = c.units;
+        useFilter(c.nearest);
+        const Pixels lit = renderView(ShadowView::Lit);
+        const Pixels shadow = renderView(ShadowView::Shadow);
+        // Inside the map (outside it the empty map still blends in its border,
+        // and the shadow pass shows there), in the channel where both passes
+        // unshadowed are brightest: lit / unshadowed + shadow / unshadowed = 1.
+        int checked = 0, partlyLit = 0;
+        double worst = 0.0;
+        for (size_t p = 0; p < lit.size(); p += 3) {
+            if (noShadow[p] + noShadow[p + 1] + noShadow[p + 2] != 0) continue;
+            size_t best = p;
+            for (size_t ch = p; ch < p + 3; ++ch) {
+                if (std::min(allLit[ch], allShadow[ch]) > std::min(allLit[best], allShadow[best])) best = ch;
+            }
+            if (std::min(allLit[best], allShadow[best]) < 60) continue;
+            const double litShare = static_cast<double>(lit[best]) / allLit[best];
+            const double shadowShare = static_cast<double>(shadow[best]) / allShadow[best];
+            worst = std::max(worst, std::fabs(litShare + shadowShare - 1.0));
+            ++checked;
+            if (litShare > 0.1 && shadowShare > 0.1) ++partlyLit;
+        }
+        EXPECT_GT(checked, 5000);
+        EXPECT_LT(worst, 0.05) << checked << " pixels checked, " << partlyLit << " partly lit";
+    }
+}
+
 TEST_F(TeachingViews, MaskTintsTheShadowRedOutsideTheMapBlueAndLeavesLitPixelsAsTheyAre) {
     const Pixels final = renderView(ShadowView::Final);
     const Pixels mask = renderView(ShadowView::Mask);
@@ -236,7 +371,7 @@ TEST_F(TeachingViews, MaskTintsTheShadowRedOutsideTheMapBlueAndLeavesLitPixelsAs
     EXPECT_EQ(pixel(mask, 1, 1).brightness(), 0.0);
 }
 
-// Where a world point falls in the depth view, which shows the map over the window.
+// Where a world point falls in the depth view, which shows the map in a square.
 void mapPixel(const float* world, int* x, int* y) {
     const Light* light = data->casterMotion->light;
     double eye[4] = {0, 0, 0, 0}, clip[4] = {0, 0, 0, 0};
@@ -247,8 +382,9 @@ void mapPixel(const float* world, int* x, int* y) {
     for (int r = 0; r < 4; ++r) {
         for (int k = 0; k < 4; ++k) clip[r] += light->projection[k * 4 + r] * eye[k];
     }
-    *x = static_cast<int>((0.5 * clip[0] / clip[3] + 0.5) * kWindowSize);
-    *y = static_cast<int>((0.5 * clip[1] / clip[3] + 0.5) * kWindowSize);
+    const PixelSquare square = depthViewSquare();
+    *x = square.x + static_cast<int>((0.5 * clip[0] / clip[3] + 0.5) * square.side);
+    *y = square.y + static_cast<int>((0.5 * clip[1] / clip[3] + 0.5) * square.side);
 }
 
 TEST_F(TeachingViews, DepthViewIsAGreyRampDarkerNearerTheLight) {
@@ -277,10 +413,230 @@ TEST_F(TeachingViews, GreyRampSpreadsTheDistancesTheMapHolds) {
         return 0.5f * ((farPlane + nearPlane) / (farPlane - nearPlane) - 2.0f * farPlane * nearPlane / ((farPlane - nearPlane) * d)) + 0.5f;
     };
     EXPECT_NEAR(linearDepth(stored(40.0f), nearPlane, farPlane), 40.0f, 0.01f);
+    // Black at the nearest distance, light grey at the farthest, clamped
+    // beyond both; white (nothing drawn) stays apart from the farthest grey.
+    const float grey = DEPTH_VIEW_FARTHEST_GREY;
+    ASSERT_LT(grey, 0.9f);
     EXPECT_NEAR(depthViewGrey(stored(30.0f), nearPlane, farPlane, 30.0f, 50.0f), 0.0f, 1e-3f);
-    EXPECT_NEAR(depthViewGrey(stored(40.0f), nearPlane, farPlane, 30.0f, 50.0f), 0.5f, 1e-3f);
-    EXPECT_NEAR(depthViewGrey(stored(50.0f), nearPlane, farPlane, 30.0f, 50.0f), 1.0f, 1e-3f);
+    EXPECT_NEAR(depthViewGrey(stored(40.0f), nearPlane, farPlane, 30.0f, 50.0f), 0.5f * grey, 1e-3f);
+    EXPECT_NEAR(depthViewGrey(stored(50.0f), nearPlane, farPlane, 30.0f, 50.0f), grey, 1e-3f);
+    EXPECT_NEAR(depthViewGrey(stored(20.0f), nearPlane, farPlane, 30.0f, 50.0f), 0.0f, 1e-6f);
+    EXPECT_NEAR(depthViewGrey(stored(60.0f), nearPlane, farPlane, 30.0f, 50.0f), grey, 1e-6f);
     EXPECT_EQ(depthViewGrey(1.0f, nearPlane, farPlane, 30.0f, 50.0f), 1.0f);
+    // A map holding one distance only: all of it black.
+    EXPECT_EQ(depthViewGrey(stored(40.0f), nearPlane, farPlane, 40.0f, 40.0f), 0.0f);
+}
+
+// The map as GL holds it, size x size depths from the lower left, row by row.
+std::vector<float> readMap() {
+    const int size = data->shadowMapSize;
+    std::vector<float> depth(static_cast<size_t>(size) * static_cast<size_t>(size), -1.0f);
+    glActiveTextureARB(GL_TEXTURE1_ARB);
+    glBindTexture(GL_TEXTURE_2D, data->shadowTexture);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    return depth;
+}
+
+// The caster's projection planes (0.5 and 1024 in these tests).
+constexpr float kLightNear = 0.5f;
+constexpr float kLightFar = 1024.0f;
+
+// The pixels of `square` that differ from the map's texel under them, as the
+// ramp turns it into grey, by more than rounding.
+int picturePixelsOffTheirTexel(const Pixels& pixels, const PixelSquare& square, const std::vector<float>& map,
+                               const DepthRamp& ramp) {
+    const int size = data->shadowMapSize;
+    int off = 0;
+    for (int py = 0; py < square.side; ++py) {
+        for (int px = 0; px < square.side; ++px) {
+            const long tx = (2L * px + 1) * size / (2L * square.side);
+            const long ty = (2L * py + 1) * size / (2L * square.side);
+            const float depth = map[static_cast<size_t>(ty) * static_cast<size_t>(size) + static_cast<size_t>(tx)];
+            const double expected =
+                255.0 * depthViewGrey(depth, kLightNear, kLightFar, ramp.nearest, ramp.farthest);
+            const size_t at = (static_cast<size_t>(square.y + py) * kWindowSize + static_cast<size_t>(square.x + px)) * 3;
+            const bool grey = pixels[at] == pixels[at + 1] && pixels[at + 1] == pixels[at + 2];
+            if (!grey || std::fabs(pixels[at] - expected) > 1.5) ++off;
+        }
+    }
+    return off;
+}
+
+// The nearest and farthest distance the map holds, from every texel.
+DepthRamp rampOfTheWholeMap(const std::vector<float>& map) {
+    float lowest = 1.0f, highest = 0.0f;
+    for (float d : map) {
+        if (d >= 1.0f) continue;
+        lowest = std::min(lowest, d);
+        highest = std::max(highest, d);
+    }
+    return {linearDepth(lowest, kLightNear, kLightFar), linearDepth(highest, kLightNear, kLightFar), lowest < 1.0f};
+}
+
+class DepthView : public TeachingViews {
+protected:
+    void TearDown() override {
+        data->width = kWindowSize;
+        data->height = kWindowSize;
+        TeachingViews::TearDown();
+    }
+    static void useMapSize(int size) {
+        if (data->shadowMapSize == size) return;
+        testing::internal::CaptureStdout();
+        resizeShadowMap(size);
+        testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(DepthView, EveryPixelOfTheSquareShowsItsTexelOnTheRampOfTheMapsDistances) {
+    struct Case {
+        const char* name;
+        int width, height, mapSize;
+    };
+    // Square, wide and tall windows; maps at and above the size the ramp's
+    // ends are sampled at.
+    const Case cases[] = {
+        {"square window", 256, 256, 1024},
+        {"wide window", 256, 128, 512},
+        {"tall window", 160, 256, 2048},
+        {"wide window, big map", 256, 100, 4096},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useMapSize(c.mapSize);
+        data->width = c.width;
+        data->height = c.height;
+        const Pixels pixels = renderView(ShadowView::Depth);
+        const PixelSquare square = depthViewSquare();
+        ASSERT_GE(square.x, 0);
+        ASSERT_GE(square.y, 0);
+        ASSERT_LE(square.x + square.side, c.width);
+        ASSERT_LE(square.y + square.side, c.height);
+        EXPECT_GE(square.side, std::min(c.width, c.height) / 2);
+
+        const std::vector<float> map = readMap();
+        const DepthRamp ramp = depthViewRamp();
+        const DepthRamp whole = rampOfTheWholeMap(map);
+        ASSERT_TRUE(ramp.held);
+        ASSERT_TRUE(whole.held);
+        // The distances at depths a few float steps apart differ by 1e-5 of the span.
+        const float span = whole.farthest - whole.nearest;
+        const float rounding = 1e-5f * whole.farthest;
+        EXPECT_GT(span, 1.0f);
+        if (c.mapSize <= DEPTH_VIEW_SAMPLE_SIDE) {
+            // The sample is the whole map.
+            EXPECT_NEAR(ramp.nearest, whole.nearest, rounding);
+            EXPECT_NEAR(ramp.farthest, whole.farthest, rounding);
+        } else {
+            // A texel of every (size / DEPTH_VIEW_SAMPLE_SIDE)² block: within
+            // the map's span, and close to its ends, which the sample can
+            // miss by a few texels of the box's edges (every eighth texel of
+            // a 4096 map: 3 % of the span here).
+            EXPECT_GE(ramp.nearest, whole.nearest - rounding);
+            EXPECT_LE(ramp.farthest, whole.farthest + rounding);
+            EXPECT_LT(ramp.nearest - whole.nearest, 0.05f * span);
+            EXPECT_LT(whole.farthest - ramp.farthest, 0.05f * span);
+        }
+        EXPECT_EQ(picturePixelsOffTheirTexel(pixels, square, map, ramp), 0);
+
+        // The legend lies right of the square or below it: left of the square
+        // and above it the window stays black. The legend shows the ramp's
+        // light grey end.
+        int lit = 0, lightGrey = 0;
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                const Colour colour = pixel(pixels, x, y);
+                const bool inSquare = x >= square.x && x < square.x + square.side && y >= square.y &&
+                                      y < square.y + square.side;
+                if (inSquare) continue;
+                if (x < square.x || y >= square.y + square.side) lit += colour.brightness() > 0.0 ? 1 : 0;
+                lightGrey += colour.r == colour.g && colour.g == colour.b &&
+                             std::fabs(colour.r - DEPTH_VIEW_FARTHEST_GREY) < 0.03;
+            }
+        }
+        EXPECT_EQ(lit, 0);
+        EXPECT_GT(lightGrey, 0);
+    }
+}
+
+TEST_F(TeachingViews, MapInsetShowsTheMapInTheLowerRightCornerWithItsLegendAbove) {
+    const Pixels plain = render();
+    shadowSettings.mapInset = true;
+    const Pixels inset = render();
+    const int side = kWindowSize / 4;
+    const PixelSquare square = mapInsetSquare();
+    EXPECT_EQ(square.x, kWindowSize - side);
+    EXPECT_EQ(square.y, 0);
+    EXPECT_EQ(square.side, side);
+    // The legend's band: a strip above the inset, at most twice its width
+    // (the distances' text may need more than a small inset's width).
+    const auto inBand = [&](int x, int y) { return y >= side && y < side + 24 && x >= kWindowSize - 2 * side; };
+    int changedInside = 0, changedInBand = 0, changedOutside = 0;
+    for (int y = 0; y < kWindowSize; ++y) {
+        for (int x = 0; x < kWindowSize; ++x) {
+            const size_t at = (static_cast<size_t>(y) * kWindowSize + static_cast<size_t>(x)) * 3;
+            const bool changed = plain[at] != inset[at] || plain[at + 1] != inset[at + 1] || plain[at + 2] != inset[at + 2];
+            if (x >= kWindowSize - side && y < side) {
+                changedInside += changed ? 1 : 0;
+            } else if (inBand(x, y)) {
+                changedInBand += changed ? 1 : 0;
+            } else {
+                changedOutside += changed ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(changedInside, side * side / 2);
+    EXPECT_GT(changedInBand, side);
+    EXPECT_EQ(changedOutside, 0);
+    // The inset is the depth view's picture, smaller: each pixel its texel's grey.
+    EXPECT_EQ(picturePixelsOffTheirTexel(inset, square, readMap(), depthViewRamp()), 0);
+}
+
+TEST_F(DepthView, LeavesTheStateTheFrameEndsInAndTheNextFinalFrameAsItWas) {
+    const Pixels before = renderView(ShadowView::Final);
+    renderView(ShadowView::Depth);
+    GLint value = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &value);
+    EXPECT_EQ(value, 0);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &value);
+    EXPECT_EQ(value, 0);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &value);
+    EXPECT_EQ(value, GL_TEXTURE1);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
+    EXPECT_EQ(static_cast<GLuint>(value), data->shadowTexture);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE_ARB, &value);
+    EXPECT_EQ(value, GL_COMPARE_R_TO_TEXTURE_ARB);
+    shadowSettings.mapInset = true;
+    renderView(ShadowView::Final);
+    shadowSettings.mapInset = false;
+    EXPECT_EQ(renderView(ShadowView::Final), before);
+}
+
+TEST_F(DepthView, ProbeNamesTheTexelThePictureShowsAndNothingBesideTheMap) {
+    data->width = 256;
+    data->height = 128;
+    renderView(ShadowView::Depth);
+    const PixelSquare square = depthViewSquare();
+    ASSERT_GT(square.x, 0);
+    const std::vector<float> map = readMap();
+    const int size = data->shadowMapSize;
+    // Pixels of the square from its lower left: its corners and one inside.
+    const int inside[][2] = {{0, 0}, {square.side - 1, square.side - 1}, {square.side / 3, square.side / 2}};
+    for (const auto& at : inside) {
+        const int x = square.x + at[0];
+        const int y = data->height - 1 - (square.y + at[1]);  // from the top, as the mouse reports
+        const int tx = (2 * at[0] + 1) * size / (2 * square.side);
+        const int ty = (2 * at[1] + 1) * size / (2 * square.side);
+        char expected[128];
+        std::snprintf(expected, sizeof expected, "probe (%d,%d): map %.6f at texel (%d, %d)", x, y,
+                      map[static_cast<size_t>(ty) * static_cast<size_t>(size) + static_cast<size_t>(tx)], tx, ty);
+        EXPECT_EQ(probeDepthView(x, y), expected);
+    }
+    for (const int x : {square.x - 1, square.x + square.side, data->width - 1}) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "probe (%d,%d): -> beside the map", x, 40);
+        EXPECT_EQ(probeDepthView(x, 40), expected);
+    }
 }
 
 // The pixels a change touched, and how many of them turned magenta.
@@ -372,30 +728,6 @@ TEST_F(TeachingViews, LightFrustumStopsAtTheScenesBoundsBehindSurfacesAndOffTheD
     const Pixels depthWithLines = renderView(ShadowView::Depth);
     shadowSettings.lightFrustum = false;
     EXPECT_EQ(renderView(ShadowView::Depth), depthWithLines);
-}
-
-TEST_F(TeachingViews, MapInsetShowsTheMapInTheLowerRightCorner) {
-    const Pixels plain = render();
-    shadowSettings.mapInset = true;
-    const Pixels inset = render();
-    const int side = kWindowSize / 4;
-    int changedInside = 0, changedOutside = 0, greyInside = 0;
-    for (int y = 0; y < kWindowSize; ++y) {
-        for (int x = 0; x < kWindowSize; ++x) {
-            const size_t at = (static_cast<size_t>(y) * kWindowSize + static_cast<size_t>(x)) * 3;
-            const bool changed = plain[at] != inset[at] || plain[at + 1] != inset[at + 1] || plain[at + 2] != inset[at + 2];
-            const bool grey = inset[at] == inset[at + 1] && inset[at + 1] == inset[at + 2];
-            if (x >= kWindowSize - side && y < side) {
-                changedInside += changed ? 1 : 0;
-                greyInside += grey ? 1 : 0;
-            } else {
-                changedOutside += changed ? 1 : 0;
-            }
-        }
-    }
-    EXPECT_EQ(greyInside, side * side);
-    EXPECT_GT(changedInside, side * side / 2);
-    EXPECT_EQ(changedOutside, 0);
 }
 
 // Pixels across the shadow's side edge (the box's side z = 5 throws it along
