@@ -27,10 +27,10 @@ char* __glmStrStrip(const char* s);
 char* __glmDirName(const char* path);
 
 /* The group named exactly name, or null. */
-GlmGroup* glmFindGroup(GlmModel* model, const char* name);
+GlmGroup* __glmFindGroup(GlmModel* model, const char* name);
 
 /* The group named name, created at the head of the list when there is none. */
-GlmGroup* glmAddGroup(GlmModel* model, const char* name);
+GlmGroup* __glmAddGroup(GlmModel* model, const char* name);
 
 /* A new group named name at the head of the list, without looking for an
  * existing one (the reader keeps its own index of names). */
@@ -78,7 +78,7 @@ struct GlmModeWarnings {
 int __glmCorrectMode(const GlmModel* model, int mode, const GlmModeWarnings& warnings);
 
 /* Scales the 3-vector v to unit length in place. */
-void glmNormalize(float* v);
+void __glmNormalize(float* v);
 
 /* Facet normal storage for every triangle, entry 0 zeroed (old normals released). */
 void __glmAllocateFacetNormals(GlmModel* model);

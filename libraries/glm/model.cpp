@@ -61,7 +61,7 @@ char* __glmDirName(const char* path) {
     return dir;
 }
 
-GlmGroup* glmFindGroup(GlmModel* model, const char* name) {
+GlmGroup* __glmFindGroup(GlmModel* model, const char* name) {
     assert(model);
     for (GlmGroup* group = model->groups; group != nullptr; group = group->next) {
         if (std::strcmp(name, group->name) == 0) return group;
@@ -69,9 +69,9 @@ GlmGroup* glmFindGroup(GlmModel* model, const char* name) {
     return nullptr;
 }
 
-GlmGroup* glmAddGroup(GlmModel* model, const char* name) {
+GlmGroup* __glmAddGroup(GlmModel* model, const char* name) {
     assert(model);
-    GlmGroup* group = glmFindGroup(model, name);
+    GlmGroup* group = __glmFindGroup(model, name);
     return group != nullptr ? group : __glmNewGroup(model, name);
 }
 
