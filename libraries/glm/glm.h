@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * glm.h — a small library for Wavefront OBJ models.
  *

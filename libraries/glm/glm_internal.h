@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * glm_internal.h — routines shared by the parts of the model library, and the
  * hooks that tests and fuzzers use. Not part of the public interface.

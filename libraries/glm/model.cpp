@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Model records: strings, groups, messages, hooks and releasing a model.
 #include <GL/gl.h>
 #include <GL/glu.h>

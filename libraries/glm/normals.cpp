@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Facet and vertex normals.
 //
 // The checks below guard reads and writes inside the model's arrays and name

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The material library: read twice, counting its materials first so that the
 // table is allocated once, then filling it. Both passes parse alike so that
 // they see the same newmtl lines. Textures are loaded once per file name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Texture loading: an image file read and checked (image.cpp), decoded
 // (image_decode.cpp), and uploaded into a new GL texture.
 #include <GL/gl.h>

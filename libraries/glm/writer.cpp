@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OBJ and MTL writer: glmWriteOBJ writes a model back as OBJ text and, with
 // MODE_MATERIAL, its material library beside it.
 //
