@@ -19,10 +19,6 @@ uint32_t findOrLoadTexture(GlmModel* model, TextureTable& textures, const char* 
     const auto found = textures.byName.find(name);
     if (found != textures.byName.end()) return found->second;
 
-    char* dir = __glmDirName(model->pathname);
-    std::string path = std::string(dir) + name;
-    std::free(dir);
-
     const uint32_t index = model->numtextures;
     // The table grows by doubling, so that a library naming many textures
     // costs linear time, not a copy of the table per texture.
@@ -40,9 +36,15 @@ uint32_t findOrLoadTexture(GlmModel* model, TextureTable& textures, const char* 
     model->numtextures = index + 1;
     textures.byName.emplace(name, index);
 
+    // Without the GL part there is no loader: the name is kept, nothing loaded.
+    const GlmTextureLoader load = __glmTextureLoader();
+    if (load == nullptr) return index;
+    char* dir = __glmDirName(model->pathname);
+    const std::string path = std::string(dir) + name;
+    std::free(dir);
     float width = 1.0f;
     float height = 1.0f;
-    const unsigned int id = __glmTextureLoader()(path.c_str(), true, true, true, true, &width, &height);
+    const unsigned int id = load(path.c_str(), true, true, true, true, &width, &height);
     texture = &model->textures[index];
     texture->id = id;
     texture->width = width;

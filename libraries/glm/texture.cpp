@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Texture loading: an image file read and checked (image.cpp), decoded
-// (image_decode.cpp), and uploaded into a new GL texture.
+// (image_decode.cpp), and uploaded into a new GL texture. Linking this file
+// is what makes the reader load textures: it registers glmLoadTexture with
+// the core as the program starts (or as the shared object is loaded).
 #include <GL/gl.h>
 #include <GL/glu.h>
 
@@ -17,7 +19,28 @@ namespace {
 // Loading without a GL context is reported once, not once per texture.
 bool warnedNoContext = false;
 
+// A texture that failed to load has id 0, which the core never releases.
+void releaseTexture(unsigned int id) {
+    const GLuint name = id;
+    glDeleteTextures(1, &name);
+}
+
+// The core calls GL only through what is registered here. A static link
+// pulls this object in through the link option objmodel_gl carries
+// (--undefined=glmLoadTexture), whether or not the program calls anything
+// of the GL part; a shared object runs this as it is loaded.
+struct Registration {
+    Registration() { __glmRegisterTextureFunctions(glmLoadTexture, releaseTexture); }
+};
+[[maybe_unused]] const Registration registration;
+
 }  // namespace
+
+void __glmReportErrors(void) {
+    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
+        __glmWarning("GL error: %s", reinterpret_cast<const char*>(gluErrorString(error)));
+    }
+}
 
 unsigned int glmLoadTexture(const char* filename, bool alpha, bool repeat, bool filtering,
                             bool mipmaps, float* texcoordwidth, float* texcoordheight) {
