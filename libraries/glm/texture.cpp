@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -16,8 +17,9 @@
 
 namespace {
 
-// Loading without a GL context is reported once, not once per texture.
-bool warnedNoContext = false;
+// Loading without a GL context is reported once, not once per texture,
+// however many threads read models at once.
+std::atomic<bool> warnedNoContext{false};
 
 // A texture that failed to load has id 0, which the core never releases.
 void releaseTexture(unsigned int id) {
@@ -52,8 +54,7 @@ unsigned int glmLoadTexture(const char* filename, bool alpha, bool repeat, bool 
     // Without a context GL calls do nothing and glGetString gives null, which
     // GLU's mipmap builder would dereference.
     if (glGetString(GL_VERSION) == nullptr) {
-        if (!warnedNoContext) {
-            warnedNoContext = true;
+        if (!warnedNoContext.exchange(true, std::memory_order_relaxed)) {
             __glmWarning("glmLoadTexture(): no current GL context, textures are not loaded");
         }
         return 0;
