@@ -21,6 +21,8 @@ bash tools/check_includes.sh
 echo "== release build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$jobs"
+echo "== calls between modules"
+bash tools/check_includes.sh build
 # Under a server that resets whenever its last client leaves, as a
 # contributor's xvfb-run starts one.
 bash tools/with_display.sh --plain ctest --test-dir build --output-on-failure -j "$jobs"
