@@ -39,9 +39,11 @@
  * pkg-config objmodel-gl), holds glmLoadTexture, glmReadDevIL, glmDraw and
  * glmList and links the core, GL, GLU and DevIL. The core reaches textures
  * only through a loader and a releaser that the GL part registers as the
- * program starts: a static initializer, which a static link keeps through
- * the link option the CMake target and the .pc file carry (--undefined of
- * glmLoadTexture), and a shared object runs as it is loaded. Hence:
+ * program starts: a static initializer, which a shared object runs as it is
+ * loaded, and which the link options the CMake target and the .pc file carry
+ * keep in a program that calls nothing of the GL part (a static archive's
+ * through --undefined of glmLoadTexture, a shared object by linking it
+ * without --as-needed). Hence:
  *  - without the GL part, a material library's textures keep their names
  *    and are not loaded (id 0), without a warning;
  *  - with it, glmReadOBJ loads each texture with glmLoadTexture, uploading
@@ -52,9 +54,11 @@
  *
  * Threads. Different models may be read, changed, written and released on
  * different threads at once; a model belongs to one thread at a time.
- * Drawing, glmList, glmLoadTexture, and reading or deleting a model whose
- * textures the GL part loads, run on the thread whose GL context is current
- * (GL contexts are per thread). The fatal handler belongs to the thread that
+ * Drawing and texture loading run on the thread that owns the GL context (a
+ * context is current on one thread): glmDraw, glmList, glmLoadTexture and,
+ * with the GL part linked, glmReadOBJ of a model that names textures
+ * (elsewhere they are not loaded, as without a context) and glmDelete of a
+ * model with loaded textures. The fatal handler belongs to the thread that
  * sets it (see glmSetFatalHandler).
  */
 #ifndef GLM_GLM_H
