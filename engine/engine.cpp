@@ -91,9 +91,10 @@ void display() {
     if (data->viewportDirty) displayFullViewport();
     setupCamera();
     displayShadowScene();
-    finishFrame();
     const bool lastFrame = options.frames > 0 && framesShown + 1 >= options.frames;
-    if (lastFrame && options.probe != nullptr) printProbe(options.probeX, options.probeY);
+    // --probe asks about the last frame as a click does, so its picture shows the probe.
+    if (lastFrame && options.probe != nullptr) queueProbe(options.probeX, options.probeY);
+    finishFrame();
     if (lastFrame && options.screenshot != nullptr) {
         // The back buffer still holds the finished frame; after the swap its
         // contents are undefined.

@@ -8,7 +8,6 @@
 #include "engine/options.h"
 #include "input/keyboard.h"
 #include "render/pass_timers.h"
-#include "render/shadow_map.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +40,7 @@ int main(int argc, char** argv) {
 
     EngineInit();
     if (options.holdSceneTime) data->sceneTime = options.sceneTime;
-    rememberDefaultMapSize(defaultShadowMapSize(data->maxTextureSize));
+    rememberStartingState(options.frames == 0);
     printKeyTable();
 
     glutDisplayFunc(display);

@@ -45,6 +45,21 @@ void setShadowMapFilter() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
 }
 
+void setShadowMapWrap() {
+    // The depth of a border is the first component of its colour. GL_CLAMP
+    // keeps coordinates within [0, 1], where linear filtering still reaches
+    // half a texel past the edge into the border: points outside the map are
+    // compared with a blend of the edge texels and the border. Clamping to the
+    // border gives them the border alone, whatever the filter.
+    const bool clamp = shadowSettings.outside == OutsideMap::Clamp;
+    const GLint wrap = clamp ? GL_CLAMP : GL_CLAMP_TO_BORDER;
+    const GLfloat depth = shadowSettings.outside == OutsideMap::Lit ? 1.0f : 0.0f;
+    const GLfloat border[4] = {depth, depth, depth, depth};
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+}
+
 void resizeShadowMap(int size) {
     glActiveTextureARB(GL_TEXTURE1_ARB);
     glDeleteFramebuffersEXT(1, &data->shadowFBO);
@@ -63,8 +78,7 @@ void createShadowTexture() {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, data->shadowMapSize, data->shadowMapSize, 0,
                  GL_DEPTH_COMPONENT, GL_UNSIGNED_BYTE, nullptr);
     setShadowMapFilter();
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    setShadowMapWrap();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE_ARB, GL_COMPARE_R_TO_TEXTURE_ARB);
     glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
     glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);

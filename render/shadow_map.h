@@ -17,6 +17,10 @@ void createShadowTexture();
 void resizeShadowMap(int size);
 // Sets the bound shadow map's filter from shadowSettings (GL_LINEAR by default).
 void setShadowMapFilter();
+// Sets the bound shadow map's wrap mode and border from shadowSettings.outside:
+// GL_CLAMP with the default border (depth 0), or GL_CLAMP_TO_BORDER with a
+// border of depth 1 or 0.
+void setShadowMapWrap();
 
 // Counts the depth passes that rendered the map (a skipped pass does not), so
 // that a picture made from the map knows when it is out of date.

@@ -80,6 +80,7 @@ TEST(DemoEndToEnd, AnswersKeysSentToItsWindow) {
 
     testing_support::WindowPixels pixels(server.display());
     ASSERT_TRUE(pixels.ready()) << "libX11 could not open the display";
+    testing_support::waitForTheHelpHintToGo(pixels, window);
     // The path view of the fixture shows the lit floor; wait for it to settle.
     const uint64_t onPath = pixels.settled(window);
     ASSERT_NE(onPath, 0u) << "the window never showed a lit frame";

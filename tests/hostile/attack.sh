@@ -137,6 +137,27 @@ for image in "$root"/tests/fixtures/images/*; do
   fresh texture.ppm; cp "$image" "$dir/texture.ppm"; both "texture $(basename "$image")"
 done
 
+# Image data that inflates without end, at a size no fixture should have: one
+# grey pixel followed by 64 chunks of 1 MiB that inflate to about 1 GB each.
+# libpng inflates all of it, past the last row (2.5 s of CPU a GB), so this
+# texture took minutes before the header check bounded the data by the rows.
+png_data_bomb() {
+  local run="$work/run"
+  head -c 1048576 /dev/zero | tr '\0' 'U' >"$run"
+  {
+    printf '\211PNG\r\n\032\n\0\0\0\015IHDR\0\0\0\001\0\0\0\001\010\0\0\0\0\072\176\233\125'
+    # The start of the zlib stream that zlib writes for a long run of zeros...
+    printf '\0\0\020\034IDAT\170\332\354\301\001\001\0\0\0\200\220\376\257\356\010\012'
+    head -c 4094 /dev/zero
+    printf '\200\331\203\003\001\0\0\0\0\040\377\327\106\120\177\131\212\350'
+    # ...and its steady state: each byte 'U' is four copies of 258 zeros.
+    for _ in $(seq 1 64); do printf '\0\020\0\0IDAT'; cat "$run"; printf '\264\303\267\200'; done
+    printf '\0\0\0\0IEND\256\102\140\202'
+  }
+  rm -f "$run"
+}
+fresh texture.ppm; png_data_bomb >"$dir/texture.ppm"; both "texture: one pixel whose image data inflates to 70 GB"
+
 # Path files.
 for contents in '1e30\n0 0 0\n0 0 1\n0 1 0\n' 'nan\n' '3\nnan nan nan\ninf 0 0\n0 0 1\n' '-5\n' '2\n1 2\n' \
                 '3\n\0\0\0\n1 2 3\n4 5 6\n'; do

@@ -1,5 +1,5 @@
 // programs.h — the programs of this build that end-to-end tests run: the demo
-// and the scene generator. The demo runs without the leak check at exit (see
+// and the two scene generators. The demo runs without the leak check at exit (see
 // leak_check.h); everything else about it is checked as it is.
 #ifndef TESTS_SUPPORT_PROGRAMS_H
 #define TESTS_SUPPORT_PROGRAMS_H
@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "support/x_display.h"
 
 namespace testing_support {
 
 // Paths of the built programs.
 std::string demoExecutable();
-std::string generatorExecutable();
+std::string generatorExecutable();        // the storage room's
+std::string lessonGeneratorExecutable();  // the lesson scene's
 
 // Runs the demo with `options` in `workdir` to its end.
 ChildResult runDemo(const std::string& workdir, const std::vector<std::string>& options,
@@ -24,6 +26,11 @@ ChildResult runDemo(const std::string& workdir, const std::vector<std::string>& 
 // (":N"), in the background.
 std::unique_ptr<BackgroundProgram> startDemo(const std::string& workdir, const std::vector<std::string>& options,
                                              const std::string& display);
+
+// An interactive demo shows the hint "h: help" over the frames of its first
+// seconds: waits for the window's first frame, then until the hint has gone,
+// so that pictures taken from then on stay the same.
+void waitForTheHelpHintToGo(WindowPixels& pixels, const XWindow& window);
 
 }  // namespace testing_support
 

@@ -5,9 +5,9 @@
 #                          writing, image checks), without GL
 #   ObjModel::objmodel_gl  the GL part (textures and drawing); links the core
 # with the header <objmodel/glm.h>. Without COMPONENTS both are looked for;
-# COMPONENTS objmodel needs neither GL, GLU nor DevIL on the machine. What
-# the libraries link is found here, so a program needs nothing but
-# find_package and target_link_libraries.
+# COMPONENTS objmodel needs neither GL, GLU nor DevIL on the machine (zlib
+# and threads only). What the libraries link is found here, so a program
+# needs nothing but find_package and target_link_libraries.
 if(CMAKE_VERSION VERSION_LESS 3.21)
   set(ObjModel_FOUND FALSE)
   set(ObjModel_NOT_FOUND_MESSAGE "ObjModel needs CMake 3.21 or later, not ${CMAKE_VERSION}")
@@ -27,6 +27,7 @@ foreach(_objmodel_component IN LISTS _objmodel_components)
   endif()
 endforeach()
 
+find_dependency(ZLIB)
 find_dependency(Threads)
 include(${CMAKE_CURRENT_LIST_DIR}/ObjModelTargets.cmake)
 set(ObjModel_objmodel_FOUND TRUE)
