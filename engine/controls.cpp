@@ -13,6 +13,7 @@
 #include <cstdarg>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ constexpr float UNITS_LIMIT = 10000.0f;
 constexpr double TIME_STEP = 0.1;
 // The map sizes the `z` key goes through.
 constexpr int MAP_SIZES[] = {512, 1024, 2048, 4096};
+// The keys that act again at the keyboard's repeat rate while held: the
+// steps of the bias and of scene time. Every other key acts once a press.
+constexpr char REPEATING_KEYS[] = "bBuU,.";
 
 bool paused = false;
 bool infoOverlay = false;
@@ -382,13 +386,16 @@ void printKeyTable() {
 }
 
 void controlKeyPressed(unsigned char key, int x, int y) {
+    // A held key repeats as further presses; only the steps act on those.
+    const bool repeat = normalKeyDown(key);
     normalKeyPressed(key, x, y);
-    actOn(key, 0);
+    if (!repeat || (key != 0 && std::strchr(REPEATING_KEYS, key) != nullptr)) actOn(key, 0);
 }
 
 void controlSpecialKeyPressed(int key, int x, int y) {
+    const bool repeat = specialKeyDown(key);
     specialKeyPressed(key, x, y);
-    actOn(0, key);
+    if (!repeat) actOn(0, key);
 }
 
 void mouseClicked(int button, int state, int x, int y) {

@@ -19,7 +19,8 @@ constexpr double HELP_HINT_SECONDS = 6.0;
 void printKeyTable();
 
 // Keyboard callbacks: the key is recorded as every key is (normalKeyPressed,
-// specialKeyPressed), then a key of the table acts at once.
+// specialKeyPressed), then a key of the table acts at once: once a press, and
+// again on the keyboard's auto-repeat only for b, B, u, U, ',' and '.'.
 void controlKeyPressed(unsigned char key, int x, int y);
 void controlSpecialKeyPressed(int key, int x, int y);
 // Mouse callback: a left click probes the pixel under the pointer.

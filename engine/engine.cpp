@@ -59,6 +59,9 @@ std::string installedAssetDirectory() {
 
 void EngineInit() {
     showOpenGLSpecs();
+    // Before any call that needs more than GL 1.0: the scene's texture
+    // uploads among them.
+    requireShadowGl();
     data->viewportDirty = 1;
     glEnable(GL_DEPTH_TEST);
     glDrawBuffer(GL_BACK);
@@ -105,6 +108,7 @@ void display() {
     }
     glutSwapBuffers();
     glFlush();
+    testFrameDelay();
     if (data->viewportDirty) data->viewportDirty = 0;
     endSection(SECTION_FRAME);
     ++framesShown;

@@ -45,7 +45,10 @@ int main(int argc, char** argv) {
 
     glutDisplayFunc(display);
     glutReshapeFunc(reshape);
-    glutIgnoreKeyRepeat(1);
+    // With X's detectable auto-repeat the callbacks see every press and
+    // release and tell repeats apart themselves; without it the toolkit's
+    // filter is the best there is.
+    glutIgnoreKeyRepeat(useDetectableAutoRepeat() ? 0 : 1);
     // The keys of the table act at once; each first goes where every key goes.
     glutKeyboardFunc(controlKeyPressed);
     glutKeyboardUpFunc(normalKeyReleased);

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -169,6 +170,59 @@ TEST_F(Controls, SettingsFollowTheKeys) {
     EXPECT_EQ(shadowSettings.lightFov, LightFov::Cone);
     // The flying keys' flags are left as they were: b, u, k ... are no flying keys.
     EXPECT_EQ(data->camera->position->z, -10.0f);
+}
+
+// Held, a key repeats as presses without releases: the bias and time steps
+// act on every one, every other key only on the first.
+TEST_F(Controls, HeldKeysActOnceAndOnlyTheStepsRepeat) {
+    const struct {
+        char key;
+        int linesPerAction;
+        int actions;  // of four presses
+    } cases[] = {
+        {'v', 1, 1}, {'1', 1, 1}, {'3', 1, 1}, {'m', 1, 1}, {'l', 1, 1}, {'k', 1, 1}, {'f', 1, 1},
+        {'p', 1, 1}, {'i', 1, 1}, {'z', 2, 1}, {'b', 1, 4}, {'B', 1, 4}, {'u', 1, 4}, {'U', 1, 4},
+        {',', 1, 4}, {'.', 1, 4},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        const unsigned char key = static_cast<unsigned char>(c.key);
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < 4; ++i) controlKeyPressed(key, 0, 0);
+        normalKeyReleased(key, 0, 0);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), c.linesPerAction * c.actions) << c.key << "\n" << out;
+        // Released, it acts again.
+        const std::string again = press(std::string(1, c.key));
+        EXPECT_EQ(std::count(again.begin(), again.end(), '\n'), c.linesPerAction) << c.key;
+    }
+    // F12 and F1 once a press, too.
+    testing::internal::CaptureStdout();
+    controlSpecialKeyPressed(GLUT_KEY_F1, 0, 0);
+    const size_t table = testing::internal::GetCapturedStdout().size();
+    testing::internal::CaptureStdout();
+    controlSpecialKeyPressed(GLUT_KEY_F1, 0, 0);
+    specialKeyReleased(GLUT_KEY_F1, 0, 0);
+    controlSpecialKeyPressed(GLUT_KEY_F1, 0, 0);
+    specialKeyReleased(GLUT_KEY_F1, 0, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().size(), table);
+}
+
+// A key is the key X says it is, whatever character the modifiers make of
+// it: Shift pressed while b is held repeats it as B, and a 1 released as !
+// (Shift pressed meanwhile) is up again.
+TEST_F(Controls, AKeyIsTheSameKeyWhateverTheModifiersMakeOfIt) {
+    testing::internal::CaptureStdout();
+    controlKeyPressed('b', 0, 0);
+    controlKeyPressed('B', 0, 0);
+    normalKeyReleased('B', 0, 0);
+    EXPECT_FALSE(normalKeyDown('b'));
+    controlKeyPressed('1', 0, 0);
+    normalKeyReleased('!', 0, 0);
+    EXPECT_FALSE(normalKeyDown('1'));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "depth bias: factor 0.90 units 1.0\ndepth bias: factor 1.00 units 1.0\nview: final\n");
+    EXPECT_EQ(lastLine(press("1")), "view: final");
 }
 
 TEST_F(Controls, MapSizeCyclesThroughTheSizesTheGlCanHold) {

@@ -365,7 +365,9 @@ bool glmCheckImage(const char* filename, GlmImageInfo* info);
  * name; 0 with the warning "glmLoadTexture() failed: Unable to load texture
  * from <file>!" when the file cannot be loaded. The texture-coordinate extents
  * are written to texcoordwidth and texcoordheight. Without a current GL
- * context nothing is read or uploaded: it returns 0, warning once per process. */
+ * context, or with one older than GL 1.1 (which has no texture objects),
+ * nothing is read or uploaded and no GL call is made past glGetString: it
+ * returns 0, warning once per process. */
 unsigned int glmLoadTexture(const char* filename, bool alpha, bool repeat, bool filtering,
                             bool mipmaps, float* texcoordwidth, float* texcoordheight);
 

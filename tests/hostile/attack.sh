@@ -11,7 +11,9 @@
 # Every run must end by itself with a status the programs document: 0, or 1
 # for the library's fatal errors and a failed screenshot; the demo also ends
 # a failed start-up with 255 (-1) and a usage error with 2. A signal, a hang
-# or any other status fails the case. Needs an X display (tools/with_display.sh).
+# or any other status fails the case; where one status alone is right (the
+# screenshot and GL cases at the end), so does any other, and what the run
+# left behind is checked. Needs an X display (tools/with_display.sh).
 set -uo pipefail
 
 demo="$(realpath "$1")"
@@ -173,6 +175,48 @@ for options in "--screenshot full.png" "--screenshot missing/shot.png" "--screen
                "--frames 99999999999"; do
   run "demo $options" "0 1 2" "$demo" --frames 1 --map-size 512 $options
 done
+
+# expect NAME COMMAND...: the case fails unless the command succeeds (a check
+# of what a run left behind or printed).
+expect() {
+  local name="$1"
+  shift
+  "$@" || { echo "FAIL $name"; failed=$((failed + 1)); }
+}
+is_link() { [ -L "$1" ]; }
+is_png() { [ "$(head -c 4 "$1" 2>/dev/null | tail -c 3)" = "PNG" ]; }
+no_temporary_files() { [ -z "$(find "$dir" -name '.shot-*' -print -quit)" ]; }
+
+# Screenshots through links, onto a FIFO nobody reads, and at the longest
+# name: a link stays a link, a picture that cannot be saved fails the run
+# with status 1 at once, and no temporary file stays behind.
+fresh texture.ppm; cp "$base/texture.ppm" "$dir/"
+ln -s made.png "$dir/dangling.png"
+run "demo --screenshot onto a dangling link" "0" "$demo" --frames 1 --map-size 512 --screenshot dangling.png
+expect "the dangling link stays a link" is_link "$dir/dangling.png"
+expect "the dangling link's target holds the picture" is_png "$dir/made.png"
+ln -s loop2.png "$dir/loop1.png"; ln -s loop1.png "$dir/loop2.png"
+run "demo --screenshot onto a link loop" "1" "$demo" --frames 1 --map-size 512 --screenshot loop1.png
+expect "the link loop stays links" is_link "$dir/loop1.png"
+expect "the link loop stays links" is_link "$dir/loop2.png"
+ln -s missing/shot.png "$dir/astray.png"
+run "demo --screenshot onto a link into a missing folder" "1" "$demo" --frames 1 --map-size 512 --screenshot astray.png
+expect "the link into a missing folder stays a link" is_link "$dir/astray.png"
+mkfifo "$dir/fifo.png"
+run "demo --screenshot onto a FIFO nobody reads" "1" "$demo" --frames 1 --map-size 512 --screenshot fifo.png
+expect "the FIFO stays a FIFO" test -p "$dir/fifo.png"
+longest="$(printf 'a%.0s' $(seq 1 251)).png"
+run "demo --screenshot at the longest file name" "0" "$demo" --frames 1 --map-size 512 --screenshot "$longest"
+expect "the longest name holds the picture" is_png "$dir/$longest"
+expect "no temporary screenshot file is left" no_temporary_files
+
+# A GL that offers only version 1.0: the demo ends its start-up with one line
+# saying so (the scene has a texture, whose upload needs GL 1.1); glm_info,
+# without a context, loads no texture either way.
+fresh texture.ppm; cp "$base/texture.ppm" "$dir/"
+run "demo on GL 1.0" "255" env MESA_GL_VERSION_OVERRIDE=1.0 "$demo" --frames 1 --map-size 512
+expect "the demo on GL 1.0 names what is missing" grep -q "^I require OpenGL 1.3 or later (this GL is 1.0" "$work/out"
+run "glm_info beside GL 1.0" "0" env MESA_GL_VERSION_OVERRIDE=1.0 "$info" INDOOR_STORAGE.obj
 
 echo "attack: $cases runs, $failed failed"
 [ "$failed" -eq 0 ]

@@ -25,16 +25,20 @@ std::vector<std::string> demoCommand(const std::vector<std::string>& options) {
 
 }  // namespace
 
-ChildResult runDemo(const std::string& workdir, const std::vector<std::string>& options, int timeoutSeconds) {
+ChildResult runDemo(const std::string& workdir, const std::vector<std::string>& options, int timeoutSeconds,
+                    const Environment& environment) {
     holdDisplay();
-    return runProgram(demoCommand(options), workdir, timeoutSeconds, {withoutLeakCheckAtExit()});
+    Environment variables{withoutLeakCheckAtExit()};
+    variables.insert(variables.end(), environment.begin(), environment.end());
+    return runProgram(demoCommand(options), workdir, timeoutSeconds, variables);
 }
 
 std::unique_ptr<BackgroundProgram> startDemo(const std::string& workdir, const std::vector<std::string>& options,
-                                             const std::string& display) {
+                                             const std::string& display, const Environment& environment) {
     holdDisplay(display);
-    return std::make_unique<BackgroundProgram>(demoCommand(options), workdir,
-                                               Environment{withoutLeakCheckAtExit(), "DISPLAY=" + display});
+    Environment variables{withoutLeakCheckAtExit(), "DISPLAY=" + display};
+    variables.insert(variables.end(), environment.begin(), environment.end());
+    return std::make_unique<BackgroundProgram>(demoCommand(options), workdir, variables);
 }
 
 void waitForTheHelpHintToGo(WindowPixels& pixels, const XWindow& window) {

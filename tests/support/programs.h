@@ -18,14 +18,15 @@ std::string demoExecutable();
 std::string generatorExecutable();        // the storage room's
 std::string lessonGeneratorExecutable();  // the lesson scene's
 
-// Runs the demo with `options` in `workdir` to its end.
+// Runs the demo with `options` in `workdir` to its end, with `environment`
+// on top of this process's.
 ChildResult runDemo(const std::string& workdir, const std::vector<std::string>& options,
-                    int timeoutSeconds = 120);
+                    int timeoutSeconds = 120, const Environment& environment = {});
 
 // Starts the demo with `options` in `workdir` on the X display `display`
 // (":N"), in the background.
 std::unique_ptr<BackgroundProgram> startDemo(const std::string& workdir, const std::vector<std::string>& options,
-                                             const std::string& display);
+                                             const std::string& display, const Environment& environment = {});
 
 // An interactive demo shows the hint "h: help" over the frames of its first
 // seconds: waits for the window's first frame, then until the hint has gone,
