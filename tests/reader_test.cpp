@@ -52,7 +52,7 @@ std::vector<std::string> groupNames(const GlmModel* model) {
     return names;
 }
 
-const GlmGroup* group(GlmModel* model, const char* name) { return glmFindGroup(model, name); }
+const GlmGroup* group(GlmModel* model, const char* name) { return __glmFindGroup(model, name); }
 
 // Four vertices of a unit square and a fifth off it, for faces to refer to.
 const char* const FIVE_VERTICES = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 2 0\n";

@@ -1,6 +1,7 @@
 // glm_info — reads an OBJ file with the model library and prints its counts,
 // then each texture its material library names with what the image check
-// makes of the file. It opens no GL context, so no texture is loaded.
+// makes of the file. It links the library's core alone, so no texture is
+// loaded.
 #include <cstdio>
 #include <cstring>
 #include <string>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * glm.h — a small library for Wavefront OBJ models.
  *
@@ -31,17 +32,52 @@
  * A null model or an index outside the model's arrays is a programming error
  * and stops the program with an assertion diagnostic.
  *
- * The records, the reader, normals, transforms and the writer need no GL
- * context: a material library that names textures creates GL textures when a
- * context is current, and otherwise leaves them unloaded (id 0) with one
- * warning per process. Drawing needs a current GL context. Everything runs on
- * the thread that owns that context; glmReadDevIL may also run on several
- * threads at once (see Threads under Images).
+ * Two libraries. The core, objmodel (CMake ObjModel::objmodel, pkg-config
+ * objmodel), holds the records, the reader, normals, transforms, the weld,
+ * the writer and the image header check; it links no GL, GLU or DevIL and
+ * needs no GL context. The GL part, objmodel_gl (ObjModel::objmodel_gl,
+ * pkg-config objmodel-gl), holds glmLoadTexture, glmReadDevIL, glmDraw and
+ * glmList and links the core, GL, GLU and DevIL. The core reaches textures
+ * only through a loader and a releaser that the GL part registers as the
+ * program starts: a static initializer, which a shared object runs as it is
+ * loaded, and which the link options the CMake target and the .pc file carry
+ * keep in a program that calls nothing of the GL part (a static archive's
+ * through --undefined of glmLoadTexture, a shared object by linking it
+ * without --as-needed). Hence:
+ *  - without the GL part, a material library's textures keep their names
+ *    and are not loaded (id 0), without a warning;
+ *  - with it, glmReadOBJ loads each texture with glmLoadTexture, uploading
+ *    it when a GL context is current and otherwise leaving it unloaded
+ *    (id 0) with one warning per process, and glmDelete deletes the
+ *    model's GL textures.
+ * Drawing needs a current GL context.
+ *
+ * Threads. Different models may be read, changed, written and released on
+ * different threads at once; a model belongs to one thread at a time.
+ * Drawing and texture loading run on the thread that owns the GL context (a
+ * context is current on one thread): glmDraw, glmList, glmLoadTexture and,
+ * with the GL part linked, glmReadOBJ of a model that names textures
+ * (elsewhere they are not loaded, as without a context) and glmDelete of a
+ * model with loaded textures. glmReadDevIL, which needs no context, may run
+ * on several threads at once (see Threads under Images). The fatal handler
+ * belongs to the thread that sets it (see glmSetFatalHandler).
  */
 #ifndef GLM_GLM_H
 #define GLM_GLM_H
 
 #include <cstdint>
+
+/* The version; the build reads these lines for the CMake package, the .pc
+ * files and the shared objects' SONAME (the major version). */
+#define OBJMODEL_VERSION_MAJOR 1
+#define OBJMODEL_VERSION_MINOR 1
+#define OBJMODEL_VERSION_PATCH 0
+#define OBJMODEL_VERSION "1.1.0"
+
+/* What follows is what a shared build exports; everything else is hidden. */
+#if defined(__GNUC__)
+#pragma GCC visibility push(default)
+#endif
 
 /* An empty index field (no normal, no texture coordinate, no facet normal). */
 constexpr uint32_t GLM_NO_INDEX = 0xFFFFFFFFu;
@@ -362,5 +398,9 @@ unsigned int glmLoadTexture(const char* filename, bool alpha, bool repeat, bool 
  * buffer, or null when the check or DevIL refuses it. The GL pixel type goes
  * to *type. Needs no GL context. */
 unsigned char* glmReadDevIL(const char* filename, bool alpha, int* width, int* height, int* type);
+
+#if defined(__GNUC__)
+#pragma GCC visibility pop
+#endif
 
 #endif /* GLM_GLM_H */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Image bytes to pixels: DevIL on bytes whose header was checked (image.cpp),
 // then the built-in binary PPM reader (image_ppm.cpp).
 //

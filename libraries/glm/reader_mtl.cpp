@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The material library: read twice, counting its materials first so that the
 // table is allocated once, then filling it. Both passes parse alike so that
 // they see the same newmtl lines. Textures are loaded once per file, however
@@ -59,9 +60,12 @@ uint32_t findOrLoadTexture(GlmModel* model, TextureTable& textures, const char* 
     textures.byName.emplace(name, index);
     if (exists) textures.byFile.emplace(file, index);
 
+    // Without the GL part there is no loader: the name is kept, nothing loaded.
+    const GlmTextureLoader load = __glmTextureLoader();
+    if (load == nullptr) return index;
     float width = 1.0f;
     float height = 1.0f;
-    const unsigned int id = __glmTextureLoader()(path.c_str(), true, true, true, true, &width, &height);
+    const unsigned int id = load(path.c_str(), true, true, true, true, &width, &height);
     texture = &model->textures[index];
     texture->id = id;
     texture->width = width;

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * reader_mtl.h — the material library named by an OBJ file's mtllib line.
  */

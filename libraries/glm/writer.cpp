@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OBJ and MTL writer: glmWriteOBJ writes a model back as OBJ text and, with
 // MODE_MATERIAL, its material library beside it.
 //
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cerrno>
 #include <charconv>
@@ -397,7 +399,7 @@ int createTemporary(const std::string& target, std::string* temp) {
     const std::string base = target.substr(dir.size(), 200);
     // Distinct within the process by the counter and between processes by the
     // pid and the clock; a name that is taken all the same is drawn again.
-    static uint64_t counter = 0;
+    static std::atomic<uint64_t> counter{0};
     uint64_t seed = (static_cast<uint64_t>(getpid()) << 32) ^ (++counter * 0x9E3779B97F4A7C15u) ^
                     static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     for (int attempt = 0; attempt < 100; ++attempt) {
