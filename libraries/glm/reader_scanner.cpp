@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Number and name parsing for the reader's scanner: the conversions that are
 // too rare or too long to stay inline.
 #include <charconv>
