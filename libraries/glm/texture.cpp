@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -13,8 +14,9 @@
 
 namespace {
 
-// Loading without a GL context is reported once, not once per texture.
-bool warnedNoContext = false;
+// Loading without a GL context is reported once, not once per texture;
+// models may be loaded on several threads at once.
+std::atomic<bool> warnedNoContext{false};
 
 }  // namespace
 
@@ -28,8 +30,7 @@ unsigned int glmLoadTexture(const char* filename, bool alpha, bool repeat, bool 
     // Without a context GL calls do nothing and glGetString gives null, which
     // GLU's mipmap builder would dereference.
     if (glGetString(GL_VERSION) == nullptr) {
-        if (!warnedNoContext) {
-            warnedNoContext = true;
+        if (!warnedNoContext.exchange(true)) {
             __glmWarning("glmLoadTexture(): no current GL context, textures are not loaded");
         }
         return 0;
@@ -42,7 +43,7 @@ unsigned int glmLoadTexture(const char* filename, bool alpha, bool repeat, bool 
     const char* problem = nullptr;
     bool openFailed = false;
     unsigned char* file = __glmReadImageFile(filename, &size, &problem, &openFailed);
-    if (openFailed) std::fprintf(stderr, "%s: %s\n", filename, problem);
+    if (openFailed) __glmMessage("%s: %s", filename, problem);
     int width = 0;
     int height = 0;
     int type = 0;
