@@ -860,6 +860,42 @@ TEST_F(Reader, LargeFileIsReadWithoutHoldingIt) {
     }
 }
 
+// The arrays are sized from a count over the file that trusts no text: a
+// face line with 24 MB of blanks in the first half of a file read in two
+// halves reads in the memory its two faces take (the blanks were counted as
+// 24 million corners, a gigabyte of triangles, and the reading ran out of
+// memory where one thread needs a few dozen megabytes). Under an
+// address-space limit, which the sanitizers' reservations defeat.
+TEST_F(Reader, CountsNeverExceedWhatTheBytesHold) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' reservations defeat an address-space limit";
+#endif
+    std::string obj = THREE_VERTICES + "f 1 2 3" + std::string(size_t(24) << 20, ' ') + "\n";
+    while (obj.size() < (size_t(50) << 20)) obj += "#\n";
+    obj += "f 1 2 3\n";
+    const std::string path = dir_.write("blanks.obj", obj);
+    obj.clear();
+    obj.shrink_to_fit();
+    const auto result = runInChild([&] {
+        long kilobytes = 0;
+        FILE* status = std::fopen("/proc/self/status", "r");
+        char line[256];
+        while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
+            if (std::strncmp(line, "VmSize:", 7) == 0) kilobytes = std::atol(line + 7);
+        }
+        if (status != nullptr) std::fclose(status);
+        // The long line is held whole while it is counted and read: room
+        // for it on both threads, and not much more.
+        rlimit limit;
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(kilobytes + 400 * 1024) * 1024;
+        setrlimit(RLIMIT_AS, &limit);
+        GlmModel* model = glmReadOBJ(path.c_str());
+        std::fprintf(stderr, "%u", model->numtriangles);
+    });
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "2");
+}
+
 TEST_F(Reader, LargeModelReportsTheFirstBadTriangleInIndexOrder) {
     // Enough triangles for the checks to be shared between two threads; the
     // bad triangles sit in both halves.

@@ -87,37 +87,63 @@ struct Counts {
     uint64_t vertices = 0, normals = 0, texcoords = 0, triangles = 0;
 };
 
-// The end of the line at p (its '\n', or end), adding the spaces before it
-// to *spaces when counting. Reads whole blocks of 16 bytes, which the piece's
+// The bits set in a 16-bit mask. Inline: without a popcount instruction in
+// the target (x86-64's baseline has none) the builtin is a library call.
+inline unsigned bitsSet16(unsigned x) {
+    x = x - ((x >> 1) & 0x5555u);
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return (x + (x >> 8)) & 0x1Fu;
+}
+
+// The end of the line at p (its '\n', or end), adding the words after p[0]
+// up to it to *words when counting (a word begins where a byte other than a
+// space follows a space). Reads whole blocks of 16 bytes, which the piece's
 // padding allows past its end.
 template <bool COUNT>
-inline const char* lineEnd(const char* p, const char* end, uint64_t* spaces) {
+inline const char* lineEnd(const char* p, const char* end, uint64_t* words) {
 #if defined(__SSE2__)
     const __m128i newline = _mm_set1_epi8('\n');
     const __m128i space = _mm_set1_epi8(' ');
+    unsigned spaceBefore = 0;  // bit 0: the byte before the block is a space
     for (;; p += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, newline)));
         if (end - p < 16) ends |= 1u << (end - p);
-        unsigned blanks = COUNT ? static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, space))) : 0;
+        unsigned spaces = 0;
+        unsigned starts = 0;
+        if (COUNT) {
+            spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, space)));
+            starts = ~spaces & ((spaces << 1) | spaceBefore);
+        }
         if (ends != 0) {
             const unsigned at = static_cast<unsigned>(__builtin_ctz(ends));
-            if (COUNT) *spaces += static_cast<unsigned>(__builtin_popcount(blanks & ((1u << at) - 1)));
+            if (COUNT) *words += bitsSet16(starts & ((1u << at) - 1));
             return p + at;
         }
-        if (COUNT) *spaces += static_cast<unsigned>(__builtin_popcount(blanks));
+        if (COUNT) {
+            *words += bitsSet16(starts & 0xFFFFu);
+            spaceBefore = spaces >> 15;
+        }
     }
 #else
+    bool spaceBefore = false;
     for (; p < end && *p != '\n'; ++p) {
-        if (COUNT) *spaces += *p == ' ';
+        if (COUNT) *words += *p != ' ' && spaceBefore;
+        spaceBefore = *p == ' ';
     }
     return p;
 #endif
 }
 
 // Counts the lines of [begin, end) as the common forms read: a "v", "vn" or
-// "vt" line is one entry, a face line "f a b c ..." of k corners separated by
-// single spaces k - 2 triangles.
+// "vt" line is one entry, a face line "f a b c ..." of k corners k - 2
+// triangles. The counts only size the arrays; where the text is unusual they
+// are wrong, and then the reading grows its arrays or reads on. No count
+// exceeds what the range's bytes can hold (a vertex line takes at least 7
+// bytes, "v 0 0 0", a normal 8, a texture coordinate 4, and each triangle
+// past a face's first one more corner of 2), so that text made to be
+// counted high costs no memory that reading it would not.
 Counts countRange(const InputFile& file, uint64_t begin, uint64_t end) {
     Counts counts;
     Pieces pieces(file, begin, end);
@@ -125,13 +151,13 @@ Counts countRange(const InputFile& file, uint64_t begin, uint64_t end) {
     const char* textEnd;
     while (pieces.next(&text, &textEnd)) {
         uint64_t faces = 0;
-        uint64_t faceSpaces = 0;
+        uint64_t faceWords = 0;
         for (const char* p = text; p < textEnd;) {
             const char c0 = p[0];
             const char c1 = p[1];
             if (c0 == 'f' && c1 == ' ') {
                 ++faces;
-                p = lineEnd<true>(p, textEnd, &faceSpaces) + 1;
+                p = lineEnd<true>(p, textEnd, &faceWords) + 1;
                 continue;
             }
             if (c0 == 'v') {
@@ -141,8 +167,16 @@ Counts countRange(const InputFile& file, uint64_t begin, uint64_t end) {
             }
             p = lineEnd<false>(p, textEnd, nullptr) + 1;
         }
-        counts.triangles += faceSpaces > 2 * faces ? faceSpaces - 2 * faces : 0;
+        counts.triangles += faceWords > 2 * faces ? faceWords - 2 * faces : 0;
     }
+    const uint64_t bytes = end - begin;
+    auto atMost = [](uint64_t& count, uint64_t most) {
+        if (count > most) count = most;
+    };
+    atMost(counts.vertices, bytes / 7);
+    atMost(counts.normals, bytes / 8);
+    atMost(counts.texcoords, bytes / 4);
+    atMost(counts.triangles, bytes / 2);
     return counts;
 }
 
