@@ -138,9 +138,10 @@ typedef void (*GlmFatalHandler)(void);
  * Running out of memory is the exception: it may leak the call's working
  * memory and leave the model being changed partly updated (glmDelete it).
  * The handler belongs to the thread that sets it; a fatal error on a thread
- * without one (the reader's helper thread for large files, should memory
- * run out there) still ends the process. Misuse ("GLM: Fatal API Usage: ")
- * and assertion failures still abort. */
+ * without one still ends the process. The reader's helper threads never end
+ * it: should memory run out there (or no thread be had), the calling thread
+ * reads on alone. Misuse ("GLM: Fatal API Usage: ") and assertion failures
+ * still abort. */
 GlmFatalHandler glmSetFatalHandler(GlmFatalHandler handler);
 
 /* Reads an OBJ file, its material library and textures; computes facet normals.

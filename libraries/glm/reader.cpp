@@ -215,9 +215,14 @@ void finishTriangles(GlmModel* model, const ObjReading& reading, const std::vect
         fault = finishRange(model, reading.segments, placements, 0, count);
     } else {
         IndexFault second;
-        std::thread helper([&] { second = finishRange(model, reading.segments, placements, count / 2, count); });
-        fault = finishRange(model, reading.segments, placements, 0, count / 2);
-        helper.join();
+        std::thread helper;
+        try {
+            helper = std::thread([&] { second = finishRange(model, reading.segments, placements, count / 2, count); });
+        } catch (const std::exception&) {
+            // No thread to be had: the whole range on this one.
+        }
+        fault = finishRange(model, reading.segments, placements, 0, helper.joinable() ? count / 2 : count);
+        if (helper.joinable()) helper.join();
         if (!fault.found) fault = second;
     }
     if (!fault.found) return;

@@ -14,12 +14,15 @@
 // Anything with an effect outside its half (a material library, an error)
 // makes it give up, and the first thread then reads that half itself, in
 // order, so the model and the messages are those of one reading in order.
+// A helper thread never ends the process: when memory runs out there, or no
+// thread can be made, the first thread reads on alone.
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include <atomic>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <thread>
 
@@ -46,6 +49,25 @@ bool readRange(ObjReading& reading, const InputFile& file, uint64_t begin, uint6
     if (!pieces.failed()) return true;
     if (!reading.ownsModel) return false;
     __glmFatalError("glmReadOBJ() failed: can't open data file \"%s\".", reading.model->pathname);
+}
+
+// A helper thread never ends the process: a fatal error there (memory
+// running out) makes it give up, and the calling thread does its work.
+struct HelperGaveUp {};
+void helperWarning(void*, const char*) {}
+void helperFatal(void*, const char*) { throw HelperGaveUp{}; }
+const GlmMessageSink helperSink = {helperWarning, helperFatal, nullptr};
+
+// Runs body on a helper thread; false when it gave up.
+template <typename Body>
+bool asHelper(Body body) {
+    __glmSetMessageSink(&helperSink);
+    try {
+        body();
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 // Makes room for at least `needed` entries of `width` elements, at least
@@ -216,9 +238,18 @@ public:
     bool complete = false;
     std::atomic<bool> stop{false};
 
-    void start(const InputFile& file, uint64_t begin, uint64_t end) {
+    // False when no thread could be made.
+    bool start(const InputFile& file, uint64_t begin, uint64_t end) {
         reading.stop = &stop;
-        thread_ = std::thread([this, &file, begin, end] { complete = readRange(reading, file, begin, end); });
+        try {
+            thread_ = std::thread([this, &file, begin, end] {
+                bool read = false;
+                complete = asHelper([&] { read = readRange(reading, file, begin, end); }) && read;
+            });
+        } catch (const std::exception&) {
+            return false;  // no thread to be had
+        }
+        return true;
     }
     bool running() const { return thread_.joinable(); }
     void join() {
@@ -303,13 +334,27 @@ void readObjFile(ObjReading& reading, const InputFile& file) {
     }
 
     Counts counts[2];
+    bool counted = false;  // the helper counted the second half
     {
         // Joined however this thread leaves.
         struct Joiner {
             std::thread thread;
-            ~Joiner() { thread.join(); }
-        } counter{std::thread([&] { counts[1] = countRange(file, split, file.size()); })};
+            ~Joiner() {
+                if (thread.joinable()) thread.join();
+            }
+        } counter;
+        try {
+            counter.thread =
+                std::thread([&] { counted = asHelper([&] { counts[1] = countRange(file, split, file.size()); }); });
+        } catch (const std::exception&) {
+            // No thread to be had: one reading in order.
+        }
         counts[0] = countRange(file, file.start(), split);
+    }
+    if (!counted) {
+        // No helper thread, or it gave up: one reading in order.
+        readRange(reading, file, file.start(), file.size());
+        return;
     }
     const Counts& firstCounts = counts[0];
     FirstHalf first;
@@ -341,7 +386,13 @@ void readObjFile(ObjReading& reading, const InputFile& file) {
     reading.normals.end = half.normals.next;
     reading.texcoords.end = half.texcoords.next;
     reading.triangles.end = half.triangles.next;
-    second.start(file, split, file.size());
+    if (!second.start(file, split, file.size())) {
+        openWholeArrays(reading, first);
+        reading.full = growWhenFull;
+        reading.owner = nullptr;
+        readRange(reading, file, file.start(), file.size());
+        return;
+    }
 
     readRange(reading, file, file.start(), split);
     second.join();
