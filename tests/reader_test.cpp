@@ -292,6 +292,39 @@ TEST_F(Reader, MaterialLibraryFillsMaterialsAfterTheDefaultOne) {
     EXPECT_FLOAT_EQ(model->materials[2].shininess, 65.0f);
 }
 
+// A library named again is not read again: 20,000 mtllib lines naming one
+// library open it once (they opened and read it 20,000 times), with its
+// warnings once, and the table each line leaves is the one the library
+// gives, by whatever name it comes.
+std::vector<std::string> openedFiles;
+void recordOpen(const char* path) { openedFiles.push_back(path); }
+
+TEST_F(Reader, LibraryNamedAgainIsNotReadAgain) {
+    std::string obj = FIVE_VERTICES;
+    for (int i = 0; i < 20000; ++i) obj += "mtllib lib.mtl\n";
+    obj += "usemtl a\nf 1 2 3\n";
+    openedFiles.clear();
+    __glmSetReaderFileHook(recordOpen);
+    GlmModel* model = read(obj, {{"lib.mtl", "newmtl a\nKe 1 1 1\nKd 1 0 0\n"}});
+    EXPECT_EQ(openedFiles, (std::vector<std::string>{dir_.file("model.obj"), dir_.file("lib.mtl")}));
+    EXPECT_EQ(warnings_, "GLM: Warning: glmReadMTL: Command \"Ke\" ignored\n");
+    EXPECT_EQ(model->triangles[0].material, 1u);
+
+    // lib, other, lib, ...: each read once, the last one named in effect
+    // wherever the usemtl stands; "./lib.mtl" is lib.mtl.
+    std::string alternating = FIVE_VERTICES;
+    for (int i = 0; i < 1000; ++i) alternating += "mtllib lib.mtl\nmtllib other.mtl\n";
+    alternating += "usemtl a\nf 1 2 3\nmtllib ./lib.mtl\n";
+    openedFiles.clear();
+    model = read(alternating, {{"other.mtl", "newmtl b\nnewmtl a\nKd 0 0 1\n"}});
+    EXPECT_EQ(openedFiles, (std::vector<std::string>{dir_.file("model.obj"), dir_.file("lib.mtl"), dir_.file("other.mtl"),
+                                                     dir_.file("./lib.mtl")}));
+    EXPECT_STREQ(model->mtllibname, "./lib.mtl");
+    ASSERT_EQ(model->nummaterials, 2u);
+    EXPECT_EQ(model->materials[1].diffuse[0], 1.0f);
+    EXPECT_EQ(model->triangles[0].material, 1u);
+}
+
 TEST_F(Reader, LibraryWithoutNewmtlGivesDefaultEveryCommand) {
     GlmModel* model = read("mtllib lib.mtl\n", {{"lib.mtl", "Kd 0.1 0.2 0.3\n"}});
     ASSERT_EQ(model->nummaterials, 1u);

@@ -28,6 +28,8 @@ bool InputFile::open(const char* path) {
     struct stat info;
     if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return false;
     size_ = static_cast<uint64_t>(info.st_size);
+    device_ = static_cast<uint64_t>(info.st_dev);
+    inode_ = static_cast<uint64_t>(info.st_ino);
     if (fileHook != nullptr) fileHook(path);
 
     // A UTF-8 byte-order mark is passed over. Text in UTF-16 or UTF-32 is

@@ -39,10 +39,17 @@ public:
     // nothing the reader knows; null otherwise.
     const char* wideEncoding() const { return wide_; }
 
+    // The file's device and inode, which tell two names of one file apart
+    // from two files.
+    uint64_t device() const { return device_; }
+    uint64_t inode() const { return inode_; }
+
 private:
     int fd_ = -1;
     uint64_t size_ = 0;
     uint64_t start_ = 0;
+    uint64_t device_ = 0;
+    uint64_t inode_ = 0;
     const char* wide_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 // The material library: read twice, counting its materials first so that the
 // table is allocated once, then filling it. Both passes parse alike so that
-// they see the same newmtl lines. Textures are loaded once per file name.
+// they see the same newmtl lines. Textures are loaded once per file name, and
+// a library once per file (see LibraryReading).
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -61,12 +62,10 @@ void setMaterialDefaults(GlmMaterial* material) {
     material->map_diffuse = -1;
 }
 
-void releaseMaterials(GlmModel* model) {
-    if (model->materials == nullptr) return;
-    for (uint32_t i = 0; i < model->nummaterials; ++i) std::free(model->materials[i].name);
-    std::free(model->materials);
-    model->materials = nullptr;
-    model->nummaterials = 0;
+void releaseTable(GlmMaterial* materials, uint32_t count) {
+    if (materials == nullptr) return;
+    for (uint32_t i = 0; i < count; ++i) std::free(materials[i].name);
+    std::free(materials);
 }
 
 void readColor(Scanner& scanner, float* rgb) {
@@ -222,7 +221,40 @@ void readPieces(const InputFile& file, MtlPass& pass, const std::string& shownPa
 
 }  // namespace
 
-void readMaterialLibrary(GlmModel* model, const char* name, TextureTable& textures) {
+LibraryReading::~LibraryReading() {
+    for (const Table& table : tables_) releaseTable(table.materials, table.count);
+}
+
+void LibraryReading::stash(GlmModel* model) {
+    if (current_ != NONE) {
+        tables_[current_] = Table{model->materials, model->nummaterials};
+    } else {
+        releaseTable(model->materials, model->nummaterials);
+    }
+    model->materials = nullptr;
+    model->nummaterials = 0;
+    current_ = NONE;
+}
+
+void LibraryReading::use(GlmModel* model, uint32_t id) {
+    if (id == current_) return;
+    stash(model);
+    model->materials = tables_[id].materials;
+    model->nummaterials = tables_[id].count;
+    tables_[id].materials = nullptr;
+    current_ = id;
+}
+
+void LibraryReading::read(GlmModel* model, const std::string& name) {
+    const auto known = byName_.find(name);
+    if (known != byName_.end()) {
+        use(model, known->second);
+        return;
+    }
+    readFile(model, name);
+}
+
+void LibraryReading::readFile(GlmModel* model, const std::string& name) {
     char* dir = __glmDirName(model->pathname);
     const std::string path = std::string(dir) + name;
     const std::string shownPath = std::string(dir) + messageText(name);
@@ -236,14 +268,27 @@ void readMaterialLibrary(GlmModel* model, const char* name, TextureTable& textur
         __glmFatalError("glmReadMTL() failed: material file \"%s\" is %s text, not UTF-8.", shownPath.c_str(),
                         encoding);
     }
+    const std::string identity = std::to_string(file.device()) + ":" + std::to_string(file.inode());
+    const auto sameFile = byFile_.find(identity);
+    if (sameFile != byFile_.end()) {
+        byName_.emplace(name, sameFile->second);
+        use(model, sameFile->second);
+        return;
+    }
+
     MtlPass counting(model, textures, shownPath, nullptr, 0);
     readPieces(file, counting, shownPath);
     const uint32_t count = counting.newmtls();
 
     // A later mtllib replaces the table read before it; its textures stay.
-    releaseMaterials(model);
+    stash(model);
+    const uint32_t id = static_cast<uint32_t>(tables_.size());
+    tables_.push_back(Table());
+    byName_.emplace(name, id);
+    byFile_.emplace(identity, id);
     model->materials = static_cast<GlmMaterial*>(__glmCalloc(count, sizeof(GlmMaterial)));
     model->nummaterials = count;
+    current_ = id;
     for (uint32_t i = 0; i < count; ++i) setMaterialDefaults(&model->materials[i]);
     model->materials[0].name = __glmStrdup("default");
     if (model->materials[0].name == nullptr) __glmFatalError("out of memory");

@@ -202,7 +202,7 @@ bool mtllib(ObjReading& reading, std::string_view rest) {
     }
     std::free(model->mtllibname);
     model->mtllibname = stripped;
-    readMaterialLibrary(model, stripped, reading.textures);
+    reading.libraries.read(model, stripped);
     return true;
 }
 

@@ -83,7 +83,7 @@ public:
     std::vector<Segment> segments;
     uint32_t group = 0;
     uint32_t usemtl = NO_USEMTL;
-    TextureTable textures;
+    LibraryReading libraries;
 
     // Room for one more entry; false when the reading must stop.
     template <typename T>
