@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "libraries/glm/glm_internal.h"
+#include "libraries/glm/reader_input.h"
 
 namespace glm_reader {
 
@@ -20,8 +22,8 @@ struct TextureTable {
     size_t capacity = 0;                               // records allotted in the model's table
 };
 
-// The material libraries of one reading: the textures they name and the
-// tables of the libraries read so far.
+// The material libraries of one reading: the textures they name, the tables
+// of the libraries read so far, and how they are read.
 //
 // A library is read once however often it is named: a later mtllib replaces
 // the model's table with the named library's, and when that library was
@@ -38,10 +40,18 @@ public:
     ~LibraryReading();  // releases the tables the model does not hold
 
     TextureTable textures;
+    Report* report = nullptr;   // a load that reports messages as values, else null
+    bool lenient = false;       // the lenient rules (glmLoadOBJ's default)
+    bool skipTextures = false;  // texture names kept, no image read
 
     // Reads the library named by an mtllib line, or takes its table from
-    // before; a library that cannot be read is a fatal error.
-    void read(GlmModel* model, const std::string& name);
+    // before. With the classic rules a library that cannot be read is a
+    // fatal error; with the lenient ones it gives false (nothing changed,
+    // nothing said) for the caller to report.
+    bool read(GlmModel* model, const std::string& name);
+
+    // Opens and reads a library once (reader_mtl.cpp).
+    bool readFile(GlmModel* model, const std::string& name);
 
 private:
     struct Table {
@@ -50,8 +60,6 @@ private:
     };
     static constexpr uint32_t NONE = 0xFFFFFFFFu;
 
-    // Opens and reads a library once (reader_mtl.cpp).
-    void readFile(GlmModel* model, const std::string& name);
     // Makes library `id`'s table the model's, keeping the one it replaces.
     void use(GlmModel* model, uint32_t id);
     // Keeps the model's table with the library it came from.

@@ -35,19 +35,29 @@ size_t splitThreshold = size_t(4) << 20;
 
 namespace {
 
+LineEnds lineEndsOf(const ObjReading& reading) {
+    return reading.libraries.lenient ? LineEnds::Lenient : LineEnds::Classic;
+}
+
 // Reads the pieces of [begin, end) into the reading; false when it stopped.
 // A file that cannot be read on is one that cannot be opened, to the reading
 // in order; a second-half reading gives up.
 bool readRange(ObjReading& reading, const InputFile& file, uint64_t begin, uint64_t end) {
-    Pieces pieces(file, begin, end);
+    const bool lenient = reading.libraries.lenient;
+    Pieces pieces(file, begin, end, lineEndsOf(reading));
     const char* text;
     const char* textEnd;
     while (pieces.next(&text, &textEnd)) {
         if (reading.stop != nullptr && reading.stop->load(std::memory_order_relaxed)) return false;
-        if (!readObjText(reading, text, textEnd)) return false;
+        reading.pieceBegin = text;
+        reading.pieceOffset = pieces.offset();
+        if (!(lenient ? readObjTextLenient(reading, text, textEnd) : readObjText(reading, text, textEnd))) {
+            return false;
+        }
     }
     if (!pieces.failed()) return true;
     if (!reading.ownsModel) return false;
+    if (Report* report = reading.libraries.report) report->nowhere();
     __glmFatalError("glmReadOBJ() failed: can't open data file \"%s\".", reading.model->pathname);
 }
 
@@ -166,9 +176,9 @@ inline const char* lineEnd(const char* p, const char* end, uint64_t* words) {
 // bytes, "v 0 0 0", a normal 8, a texture coordinate 4, and each triangle
 // past a face's first one more corner of 2), so that text made to be
 // counted high costs no memory that reading it would not.
-Counts countRange(const InputFile& file, uint64_t begin, uint64_t end) {
+Counts countRange(const InputFile& file, uint64_t begin, uint64_t end, LineEnds lineEnds) {
     Counts counts;
-    Pieces pieces(file, begin, end);
+    Pieces pieces(file, begin, end, lineEnds);
     const char* text;
     const char* textEnd;
     while (pieces.next(&text, &textEnd)) {
@@ -202,9 +212,17 @@ Counts countRange(const InputFile& file, uint64_t begin, uint64_t end) {
     return counts;
 }
 
+// Whether a line start follows a line that ends in a backslash, which the
+// lenient rules join to it.
+bool afterBackslash(const char* text, const char* line) {
+    const char* p = line - 1;  // the LF
+    if (p > text && p[-1] == '\r') --p;
+    return p > text && p[-1] == '\\';
+}
+
 // Where to split [start, size): the first line past the middle where a
 // command begins, or 0 when there is none.
-uint64_t findSplit(const InputFile& file) {
+uint64_t findSplit(const InputFile& file, LineEnds lineEnds) {
     const uint64_t start = file.start();
     const uint64_t size = file.size();
     if (size - start < splitThreshold || size - start < 2) return 0;
@@ -220,7 +238,10 @@ uint64_t findSplit(const InputFile& file) {
         for (const char* p = text + (from - at); p < end;) {
             const char* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
             if (newline == nullptr || newline + 1 >= end) break;
-            if (commandStartsAt(text, newline + 1)) return at + static_cast<uint64_t>(newline + 1 - text);
+            if (commandStartsAt(text, newline + 1) &&
+                !(lineEnds == LineEnds::Lenient && afterBackslash(text, newline + 1))) {
+                return at + static_cast<uint64_t>(newline + 1 - text);
+            }
             p = newline + 1;
         }
         from = at + static_cast<uint64_t>(got);
@@ -317,17 +338,21 @@ void merge(ObjReading& reading, ObjReading& second) {
         return id == INHERITED ? inheritedUsemtl : id == NO_USEMTL ? NO_USEMTL : usemtlOf[id];
     };
     for (const Segment& segment : second.segments) {
-        reading.segments.push_back({group(segment.group), usemtl(segment.usemtl), segment.first, segment.byUsemtl});
+        reading.segments.push_back(
+            {group(segment.group), usemtl(segment.usemtl), segment.first, segment.byUsemtl, segment.at});
     }
     reading.group = group(second.group);
     reading.usemtl = usemtl(second.usemtl);
+    warnDeferred(reading, second.deferred);
 }
 
 }  // namespace
 
 void readObjFile(ObjReading& reading, const InputFile& file) {
     reading.full = growWhenFull;
-    const uint64_t split = findSplit(file);
+    reading.file = &file;
+    const LineEnds lineEnds = lineEndsOf(reading);
+    const uint64_t split = findSplit(file, lineEnds);
     if (split == 0) {
         readRange(reading, file, file.start(), file.size());
         return;
@@ -344,12 +369,12 @@ void readObjFile(ObjReading& reading, const InputFile& file) {
             }
         } counter;
         try {
-            counter.thread =
-                std::thread([&] { counted = asHelper([&] { counts[1] = countRange(file, split, file.size()); }); });
+            counter.thread = std::thread(
+                [&] { counted = asHelper([&] { counts[1] = countRange(file, split, file.size(), lineEnds); }); });
         } catch (const std::exception&) {
             // No thread to be had: one reading in order.
         }
-        counts[0] = countRange(file, file.start(), split);
+        counts[0] = countRange(file, file.start(), split, lineEnds);
     }
     if (!counted) {
         // No helper thread, or it gave up: one reading in order.
@@ -370,6 +395,8 @@ void readObjFile(ObjReading& reading, const InputFile& file) {
     SecondHalf second;
     ObjReading& half = second.reading;
     half.model = reading.model;
+    half.file = &file;
+    half.libraries.lenient = reading.libraries.lenient;
     half.full = giveUp;
     half.vertices = {reading.vertices.data, 1 + firstCounts.vertices, first.capacity[VERTICES]};
     half.normals = {reading.normals.data, 1 + firstCounts.normals, first.capacity[NORMALS]};
@@ -377,7 +404,7 @@ void readObjFile(ObjReading& reading, const InputFile& file) {
     half.triangles = {reading.triangles.data, firstCounts.triangles, first.capacity[TRIANGLES]};
     half.group = INHERITED;
     half.usemtl = INHERITED;
-    half.segments.push_back({INHERITED, INHERITED, firstCounts.triangles, false});
+    half.segments.push_back({INHERITED, INHERITED, firstCounts.triangles, false, 0});
 
     first.second = &second;
     reading.full = firstHalfFull;
@@ -411,6 +438,31 @@ void readObjFile(ObjReading& reading, const InputFile& file) {
     } else {
         readRange(reading, file, split, file.size());
     }
+}
+
+namespace {
+
+bool stopAtTriangle(ObjReading&, int) { return false; }
+
+}  // namespace
+
+uint64_t locateFace(const InputFile& file, GlmModel* model, bool lenient, uint64_t triangle) {
+    // The reading writes into the model's arrays, which hold what it reads
+    // there already; it stops when it has no room for the triangle.
+    ObjReading probe;
+    probe.model = model;
+    probe.locating = true;
+    probe.file = &file;
+    probe.libraries.lenient = lenient;
+    probe.full = stopAtTriangle;
+    probe.vertices = {model->vertices, 1, uint64_t(model->numvertices) + 1};
+    probe.normals = {model->normals, 1, model->normals != nullptr ? uint64_t(model->numnormals) + 1 : 1};
+    probe.texcoords = {model->texcoords, 1, model->texcoords != nullptr ? uint64_t(model->numtexcoords) + 1 : 1};
+    probe.triangles = {model->triangles, 0, triangle};
+    probe.group = probe.groups.id("default");
+    probe.segments.push_back({probe.group, NO_USEMTL, 0, false, 0});
+    readRange(probe, file, file.start(), file.size());
+    return probe.stoppedAt;
 }
 
 }  // namespace glm_reader

@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <limits>
 #include <cstring>
 #include <string>
 
@@ -52,6 +53,37 @@ size_t rareNumber(const char* start, const char* end, float* value) {
     if (stop == copy.c_str()) return 0;
     *value = parsed;
     return static_cast<size_t>(stop - copy.c_str());
+}
+
+bool microsoftSpecial(const char* p, const char* end, float* value, const char** stop) {
+    const std::string_view word = wordFrom(p, end);
+    std::string_view rest = word;
+    bool negative = false;
+    if (!rest.empty() && (rest[0] == '-' || rest[0] == '+')) {
+        negative = rest[0] == '-';
+        rest.remove_prefix(1);
+    }
+    if (rest.substr(0, 3) != "1.#") return false;
+    rest.remove_prefix(3);
+    float special = 0.0f;
+    if (rest.substr(0, 3) == "INF") {
+        special = std::numeric_limits<float>::infinity();
+        rest.remove_prefix(3);
+    } else if (rest.substr(0, 3) == "IND") {
+        special = std::numeric_limits<float>::quiet_NaN();
+        rest.remove_prefix(3);
+    } else if (rest.substr(0, 4) == "QNAN" || rest.substr(0, 4) == "SNAN") {
+        special = std::numeric_limits<float>::quiet_NaN();
+        rest.remove_prefix(4);
+    } else {
+        return false;
+    }
+    for (const char c : rest) {
+        if (c != '0') return false;
+    }
+    *value = negative ? -special : special;
+    *stop = word.data() + word.size();
+    return true;
 }
 
 std::string nameRule(std::string_view rest) {
