@@ -1002,6 +1002,34 @@ TEST(LoadSplit, HalvesGiveTheModelAndMessagesOfOneReading) {
     }
 }
 
+// Lines ended by CR, CR LF or LF, and lines joined by a backslash before
+// any of them, read alike wherever the pieces and the split cut the text.
+TEST(LoadSplit, LineEndsReadAlikeInPiecesOfAnySize) {
+    TempDir dir;
+    const std::string text =
+        "# made by hand \\\r" + replaceAll("v 0 0 0|v 1 0 0|v 1 1 0|v 0 1 0|", "|", "\r") +
+        "g cr \\\rjoined\rf 1 2 \\\r\n3 4\r\nf -4 -3 \\\n-2\n# c \\\nv 2 2 2\r\rs 1\r" +
+        "f 1 2\r3\\\r\r\\\n\\\r\n";
+    const std::string path = dir.write("model.obj", text + text + text);
+    auto read = [&](size_t threshold, size_t pieceBytes) {
+        __glmSetReaderSplitThreshold(threshold);
+        __glmSetReaderPieceSize(pieceBytes);
+        Loaded loaded = load(path, false);
+        __glmSetReaderSplitThreshold(size_t(4) << 20);
+        __glmSetReaderPieceSize(0);
+        std::string all = loaded.model != nullptr ? describe(loaded.model.get()) : std::string("error ") + loaded.error.message;
+        for (const std::string& warning : loaded.warnings) all += "warning " + warning + "\n";
+        return all + loaded.streams;
+    };
+    const std::string whole = read(SIZE_MAX, 0);
+    EXPECT_NE(whole.find("g [ cr   joined]"), std::string::npos) << whole;
+    EXPECT_NE(whole.find("counts 15 0 0 12 12 2"), std::string::npos) << whole;
+    for (size_t pieceBytes = 1; pieceBytes <= 64; ++pieceBytes) {
+        ASSERT_EQ(read(SIZE_MAX, pieceBytes), whole) << "pieces of " << pieceBytes;
+        ASSERT_EQ(read(0, pieceBytes), whole) << "in two halves, pieces of " << pieceBytes;
+    }
+}
+
 // A library named again is not read again: 20,000 mtllib lines naming one
 // library open it once (they opened it 20,000 times), with its warnings
 // once, and the table each line leaves is the one the library gives.

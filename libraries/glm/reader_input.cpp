@@ -154,8 +154,9 @@ bool Pieces::next(const char** begin, const char** end) {
         if (lineStart_ >= handed_) {
             lineStart_ -= handed_;
             searchedTo_ -= handed_;
+            blankTo_ = blankTo_ >= handed_ ? blankTo_ - handed_ : 0;
         } else {
-            lineStart_ = searchedTo_ = 0;
+            lineStart_ = searchedTo_ = blankTo_ = 0;
             commentKnown_ = false;
         }
         handed_ = 0;
@@ -183,10 +184,12 @@ bool Pieces::next(const char** begin, const char** end) {
         if (lineEnds_ == LineEnds::Lenient) rewriteLineEnds();
         size_t cut = held_;
         if (!finished_) {
-            // The last line start where a command begins, past what is known to hold none.
+            // The last line start where a command begins, past what is known
+            // to hold none, among the bytes whose line ends are settled.
+            const size_t settled = lineEnds_ == LineEnds::Lenient ? rewritten_ : held_;
             cut = 0;
             const char* stop = buffer_ + searched;
-            for (const char* p = buffer_ + held_ - 1; p > stop;) {
+            for (const char* p = buffer_ + (settled > 0 ? settled - 1 : 0); p > stop;) {
                 const char* newline = static_cast<const char*>(memrchr(stop, '\n', static_cast<size_t>(p - stop)));
                 if (newline == nullptr) break;
                 if (commandStartsAt(buffer_, newline + 1)) {
@@ -197,7 +200,7 @@ bool Pieces::next(const char** begin, const char** end) {
             }
             if (cut == 0) {
                 // A stretch without a command start: read on into a larger buffer.
-                searched = held_ > 1 ? held_ - 1 : 0;
+                searched = settled > 1 ? settled - 1 : 0;
                 capacity_ *= 2;
                 buffer_ = static_cast<char*>(__glmRealloc(buffer_, capacity_ + PIECE_PADDING));
                 continue;
@@ -234,14 +237,22 @@ bool Pieces::commentLine(size_t at) {
         const void* newline = memrchr(buffer_ + from, '\n', at - from);
         if (newline != nullptr) {
             lineStart_ = static_cast<size_t>(static_cast<const char*>(newline) + 1 - buffer_);
+            blankTo_ = lineStart_;
             commentKnown_ = false;
         }
         searchedTo_ = at;
     }
     if (!commentKnown_) {
-        size_t i = lineStart_;
+        // The first word decides; a line of nothing but blanks (joined lines
+        // among them) so far is not a comment yet, and its blanks are not
+        // looked at again.
+        size_t i = blankTo_ > lineStart_ ? blankTo_ : lineStart_;
         while (i < at && (buffer_[i] == ' ' || buffer_[i] == '\t')) ++i;
-        comment_ = i < at && buffer_[i] == '#';
+        if (i >= at) {
+            blankTo_ = at;
+            return false;
+        }
+        comment_ = buffer_[i] == '#';
         commentKnown_ = true;
     }
     return comment_;
@@ -268,6 +279,7 @@ void Pieces::rewriteLineEnds() {
         // What a CR or backslash means depends on up to two bytes after it;
         // near the end of what is held, wait for them unless there are none.
         const size_t known = n - at - 1;
+        i = at;  // what comes before is known to need nothing
         if (b[at] == '\r') {
             if (known == 0 && !finished_) break;
             if (known > 0 && b[at + 1] == '\n') {

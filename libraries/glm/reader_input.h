@@ -126,9 +126,11 @@ private:
     LineEnds lineEnds_;
     size_t rewritten_ = 0;  // bytes from the buffer start whose line ends are rewritten
     // The line of the last backslash looked at: where it starts in the
-    // buffer, how far it is known to hold no LF, and whether it is a comment.
+    // buffer, how far it is known to hold no LF, how far nothing but blanks,
+    // and whether it is a comment.
     size_t lineStart_ = 0;
     size_t searchedTo_ = 0;
+    size_t blankTo_ = 0;
     bool commentKnown_ = false;
     bool comment_ = false;
 };
