@@ -12,6 +12,7 @@
  *     #include <objmodel/glm.h>                   // installed; "libraries/glm/glm.h" in this tree
  *
  *     GlmModel* model = glmReadOBJ("room.obj");   // exits with status 1 on a malformed file
+ *                                                 // (files from elsewhere: glmLoadOBJ, below)
  *     glmUnitize(model);                          // fit into the cube -1..1
  *     glmVertexNormals(model, 90.0f, false);      // smooth normals, creases above 90 degrees
  *     GLuint list = glmList(model, MODE_SMOOTH | MODE_TEXTURE | MODE_MATERIAL);
@@ -27,7 +28,8 @@
  * Messages go to standard error behind a fixed prefix: "GLM: Warning: " (work
  * goes on), "GLM: Fatal Error: " (malformed input or an unwritable file: the
  * process ends with status 1, unless a handler set with glmSetFatalHandler
- * takes over) and "GLM: Fatal API Usage: " (the process aborts).
+ * takes over) and "GLM: Fatal API Usage: " (the process aborts); glmLoadOBJ
+ * hands the messages of a load to its caller instead.
  * A null model or an index outside the model's arrays is a programming error
  * and stops the program with an assertion diagnostic.
  *
