@@ -198,11 +198,13 @@ typedef struct GlmLoadError {
  * Messages. A warning goes to options->warning as "file:line: text" (the
  * line of the statement it is about, in the OBJ file or the material library
  * it names), or "file: text" when no line is to blame; without a callback it
- * is dropped. A failed load fills *error the same way: message and line. The
+ * is dropped. The callback runs on the calling thread and must return (not
+ * throw). A failed load fills *error the same way: message and line. The
  * texture loader's messages (an image that cannot be read, no GL context)
  * are warnings as well, at the line of the library's map_Kd statement.
  * Lines end at LF, CR LF or a CR alone, and count from 1. A message quotes
- * at most 127 characters of any text from a file and is cut to 1023.
+ * at most 127 characters of a word or name from a file (the texture
+ * loader's, the image's path) and is cut to 1023.
  *
  * The model has the layout and meaning of glmReadOBJ's (facet normals
  * computed, groups newest first with "default" last, a triangle's material
@@ -225,7 +227,8 @@ typedef struct GlmLoadError {
  *    "vp", the free-form statements (cstype, deg, curv, surf, parm, ...),
  *    "usemap", "mg", "maplib", "bevel", "lod" and any unknown word.
  *  - Numbers are read as glmReadOBJ reads them (C-locale decimal,
- *    hexadecimal, inf, nan, whatever locale the program set), and a number
+ *    hexadecimal, inf, nan, whatever locale the program set; also the
+ *    "1.#INF" and "1.#IND" of Microsoft's C library), and a number
  *    that is not one where one is required ("v abc 0 0", "f 1 2 x") is an
  *    error with its line, as is any text after a statement on its line
  *    other than a comment. "v" and "vn" need three numbers, "vt" one; more
