@@ -1,6 +1,6 @@
 # find_package(ObjModel): the Wavefront OBJ model library as the imported
 # target ObjModel::objmodel (static library, header <objmodel/glm.h>). The
-# GL, GLU, DevIL and thread libraries it links are found here, so a program
+# GL, GLU, DevIL, zlib and thread libraries it links are found here, so a program
 # needs nothing but find_package and target_link_libraries.
 include(CMakeFindDependencyMacro)
 
@@ -15,6 +15,7 @@ if(NOT TARGET OpenGL::GLU)
   return()
 endif()
 find_dependency(DevIL)
+find_dependency(ZLIB)
 find_dependency(Threads)
 
 include(${CMAKE_CURRENT_LIST_DIR}/ObjModelTargets.cmake)

@@ -13,12 +13,15 @@
 #include <cstdarg>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/options.h"
 #include "engine/screenshot.h"
 #include "input/keyboard.h"
+#include "lights/light.h"
+#include "lights/scene_lights.h"
 #include "render/info_overlay.h"
 #include "render/pass_timers.h"
 #include "render/probe.h"
@@ -37,13 +40,39 @@ constexpr float UNITS_LIMIT = 10000.0f;
 constexpr double TIME_STEP = 0.1;
 // The map sizes the `z` key goes through.
 constexpr int MAP_SIZES[] = {512, 1024, 2048, 4096};
+// The keys that act again at the keyboard's repeat rate while held: the
+// steps of the bias and of scene time. Every other key acts once a press.
+constexpr char REPEATING_KEYS[] = "bBuU,.";
 
 bool paused = false;
 bool infoOverlay = false;
-int defaultMapSize = 0;
 std::vector<std::pair<int, int>> pendingProbes;  // window pixels clicked since the last frame
 bool screenshotPending = false;
 int lastScreenshotNumber = 0;
+
+// What `r` restores: the state the demo started in, its options included.
+struct StartingState {
+    ShadowSettings settings;
+    int mapSize = 0;            // 0: none noted, the map keeps its size
+    bool holdsSceneTime = false;
+    double sceneTime = 0.0;     // the held scene time
+};
+StartingState starting;
+
+// The last probe: its pixel and its line stay in the window until the next.
+struct ProbeMark {
+    bool shown = false;
+    int x = 0;
+    int y = 0;
+    std::string line;
+};
+ProbeMark probeMark;
+
+// The hint shows in an interactive run for the first seconds, from the first
+// frame on, while the overlay is off.
+bool hintWanted = false;
+bool hintStarted = false;
+std::chrono::steady_clock::time_point hintSince;
 
 // Frames per second over the last half second or more.
 double framesPerSecond = 0.0;
@@ -109,6 +138,39 @@ void applyFilter() {
     setShadowMapFilter();
 }
 
+void applyWrap() {
+    glActiveTextureARB(GL_TEXTURE1_ARB);
+    glBindTexture(GL_TEXTURE_2D, data->shadowTexture);
+    setShadowMapWrap();
+}
+
+const char* outsideMeaning(OutsideMap outside) {
+    switch (outside) {
+    case OutsideMap::Clamp: return "GL_CLAMP, the edge texels and the border, depth 0";
+    case OutsideMap::Lit: return "GL_CLAMP_TO_BORDER, border depth 1";
+    case OutsideMap::Shadow: return "GL_CLAMP_TO_BORDER, border depth 0";
+    }
+    return "";
+}
+
+void cycleOutside() {
+    shadowSettings.outside = static_cast<OutsideMap>((static_cast<int>(shadowSettings.outside) + 1) % 3);
+    applyWrap();
+    say("outside the map: %s (%s)", outsideMapName(shadowSettings.outside), outsideMeaning(shadowSettings.outside));
+}
+
+// The caster's field of view for the current setting, degrees; 0 before the
+// lights exist.
+double casterFieldOfView() {
+    if (data->casterLight == nullptr) return 0.0;
+    return shadowCasterFieldOfView(data->casterLight, shadowSettings.lightFov == LightFov::Cone);
+}
+
+void toggleLightFov() {
+    shadowSettings.lightFov = shadowSettings.lightFov == LightFov::Fixed ? LightFov::Cone : LightFov::Fixed;
+    say("light's field of view: %s (%.0f degrees)", lightFovName(shadowSettings.lightFov), casterFieldOfView());
+}
+
 void toggleFilter() {
     shadowSettings.nearestFilter = !shadowSettings.nearestFilter;
     applyFilter();
@@ -161,7 +223,7 @@ void toggleInfo() {
 
 void reset() {
     resetControls();
-    say("settings reset to their defaults");
+    say("settings restored to those the demo started with");
 }
 
 void requestScreenshot() { screenshotPending = true; }
@@ -208,6 +270,13 @@ const KeyRow KEYS[] = {
     {'3', 0, nullptr, nullptr, [] { showView(ShadowView::Lit); }},
     {'4', 0, nullptr, nullptr, [] { showView(ShadowView::Shadow); }},
     {'5', 0, nullptr, nullptr, [] { showView(ShadowView::Mask); }},
+    // The same keys on an AZERTY keyboard, unshifted; freeglut hands over
+    // the e acute as its Latin-1 byte.
+    {'&', 0, "& é \" ' (", "views 1 - 5 on an AZERTY keyboard", [] { showView(ShadowView::Final); }},
+    {0xE9, 0, nullptr, nullptr, [] { showView(ShadowView::Depth); }},
+    {'"', 0, nullptr, nullptr, [] { showView(ShadowView::Lit); }},
+    {'\'', 0, nullptr, nullptr, [] { showView(ShadowView::Shadow); }},
+    {'(', 0, nullptr, nullptr, [] { showView(ShadowView::Mask); }},
     {'m', 0, "m", "shadow map inset in the corner on / off", toggleInset},
     {'l', 0, "l", "the shadow-casting light's view volume on / off", toggleFrustum},
     {'b', 0, "b / B", "depth bias factor down / up by 0.1", [] { changeFactor(-FACTOR_STEP); }},
@@ -217,6 +286,8 @@ const KeyRow KEYS[] = {
     {'k', 0, "k", "faces the depth pass culls: front, back, none", cycleCulledFace},
     {'f', 0, "f", "shadow map filter: linear / nearest", toggleFilter},
     {'z', 0, "z", "shadow map size: 512, 1024, 2048, 4096", cycleMapSize},
+    {'o', 0, "o", "outside the map: clamp (GL_CLAMP), lit or shadow (a border of depth 1 or 0)", cycleOutside},
+    {'j', 0, "j", "light's field of view: fixed 45 degrees / the spot cone", toggleLightFov},
     {'p', 0, "p", "pause / resume scene time", togglePause},
     {',', 0, ", / .", "scene time back / forward by 0.1", [] { stepTime(-TIME_STEP); }},
     {'.', 0, nullptr, nullptr, [] { stepTime(TIME_STEP); }},
@@ -224,7 +295,7 @@ const KeyRow KEYS[] = {
     {'i', 0, "i", "information overlay on / off", toggleInfo},
     {'h', 0, "h / F1", "print this table", printKeyTable},
     {0, GLUT_KEY_F1, nullptr, nullptr, printKeyTable},
-    {'r', 0, "r", "reset every setting from v to i to its default", reset},
+    {'r', 0, "r", "restore every setting from v to i as the demo started, options included", reset},
     {0, GLUT_KEY_F12, "F12", "save the window as shadow-0001.png, shadow-0002.png, ...", requestScreenshot},
 };
 
@@ -238,10 +309,15 @@ void actOn(unsigned char character, int special) {
     }
 }
 
-std::vector<std::string> overlayLines() {
-    char line[160];
+}  // namespace
+
+std::vector<std::string> informationOverlayLines() {
+    char line[200];
     std::vector<std::string> lines;
-    std::snprintf(line, sizeof line, "%.1f frames per second%s", framesPerSecond, paused ? ", time paused" : "");
+    // The scene time as --scene-time takes it, to a millionth (three microseconds
+    // of real time), so that the moment can be had again.
+    std::snprintf(line, sizeof line, "%.1f frames per second  scene time %.6f%s", framesPerSecond, data->sceneTime,
+                  paused ? " (paused)" : options.holdSceneTime ? " (held)" : "");
     lines.push_back(line);
     std::snprintf(line, sizeof line, "depth pass %.1f ms  lit pass %.1f ms  shadow pass %.1f ms",
                   latestSectionMs(SECTION_DEPTH_PASS), latestSectionMs(SECTION_LIT_PASS),
@@ -252,7 +328,35 @@ std::vector<std::string> overlayLines() {
                   shadowSettings.nearestFilter ? "nearest" : "linear", culledFaceName(shadowSettings.culledFace),
                   data->shadowMapSize, data->shadowMapSize);
     lines.push_back(line);
+    std::snprintf(line, sizeof line, "outside %s  light fov %s (%.0f degrees)  inset %s  frustum %s",
+                  outsideMapName(shadowSettings.outside), lightFovName(shadowSettings.lightFov), casterFieldOfView(),
+                  onOff(shadowSettings.mapInset), onOff(shadowSettings.lightFrustum));
+    lines.push_back(line);
     return lines;
+}
+
+namespace {
+
+// Called once a frame: the hint's seconds count from the first frame on,
+// whether the overlay hides it meanwhile or not.
+bool hintShowing() {
+    if (!hintWanted) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (!hintStarted) {
+        hintStarted = true;
+        hintSince = now;
+    }
+    const std::chrono::duration<double> shown = now - hintSince;
+    return !infoOverlay && shown.count() < HELP_HINT_SECONDS;
+}
+
+// Prints the probe of window pixel (x, y) for the frame just drawn and keeps
+// it as the mark the window shows.
+void probe(int x, int y) {
+    const std::string line =
+        shadowSettings.view == ShadowView::Depth ? probeDepthView(x, y) : describeProbe(x, y, probePixel(x, y));
+    std::printf("%s\n", line.c_str());
+    probeMark = {true, x, y, line};
 }
 
 void countFrame() {
@@ -271,18 +375,27 @@ void countFrame() {
 void printKeyTable() {
     std::printf("Keys:\n");
     for (const KeyRow& row : KEYS) {
-        if (row.label != nullptr) std::printf("  %-20s %s\n", row.label, row.effect);
+        if (row.label == nullptr) continue;
+        // Padded to 20 characters on screen: a UTF-8 sequence takes one.
+        int shown = 0;
+        for (const char* c = row.label; *c != '\0'; ++c) {
+            if ((static_cast<unsigned char>(*c) & 0xC0) != 0x80) ++shown;
+        }
+        std::printf("  %s%*s %s\n", row.label, std::max(0, 20 - shown), "", row.effect);
     }
 }
 
 void controlKeyPressed(unsigned char key, int x, int y) {
+    // A held key repeats as further presses; only the steps act on those.
+    const bool repeat = normalKeyDown(key);
     normalKeyPressed(key, x, y);
-    actOn(key, 0);
+    if (!repeat || (key != 0 && std::strchr(REPEATING_KEYS, key) != nullptr)) actOn(key, 0);
 }
 
 void controlSpecialKeyPressed(int key, int x, int y) {
+    const bool repeat = specialKeyDown(key);
     specialKeyPressed(key, x, y);
-    actOn(0, key);
+    if (!repeat) actOn(0, key);
 }
 
 void mouseClicked(int button, int state, int x, int y) {
@@ -291,45 +404,57 @@ void mouseClicked(int button, int state, int x, int y) {
     if (button == GLUT_LEFT_BUTTON && state == GLUT_DOWN) pendingProbes.emplace_back(x, y);
 }
 
+void queueProbe(int x, int y) { pendingProbes.emplace_back(x, y); }
+
 void applyViewOptions(const DemoOptions& options) {
     shadowSettings.view = options.view;
     shadowSettings.offsetFactor = options.offsetFactor;
     shadowSettings.offsetUnits = options.offsetUnits;
     shadowSettings.culledFace = options.culledFace;
     shadowSettings.nearestFilter = options.nearestFilter;
+    shadowSettings.outside = options.outside;
+    shadowSettings.lightFov = options.lightFov;
     if (options.mapSize > 0) data->shadowMapSize = options.mapSize;
 }
 
-void rememberDefaultMapSize(int size) { defaultMapSize = size; }
+void rememberStartingState(bool interactive) {
+    starting.settings = shadowSettings;
+    starting.mapSize = data->shadowMapSize;
+    starting.holdsSceneTime = options.holdSceneTime;
+    starting.sceneTime = options.sceneTime;
+    hintWanted = interactive;
+    hintStarted = false;
+}
 
 void resetControls() {
-    const ShadowSettings defaults;
-    const bool filterChanged = shadowSettings.nearestFilter != defaults.nearestFilter;
-    shadowSettings = defaults;
-    if (filterChanged) applyFilter();
-    if (defaultMapSize > 0 && data->shadowMapSize != defaultMapSize) resizeShadowMap(defaultMapSize);
+    shadowSettings = starting.settings;
+    applyFilter();
+    applyWrap();
+    if (starting.mapSize > 0 && data->shadowMapSize != starting.mapSize) resizeShadowMap(starting.mapSize);
+    if (starting.holdsSceneTime) data->sceneTime = starting.sceneTime;
     if (paused) {
         paused = false;
         data->lastTimeUs = 0;
     }
     infoOverlay = false;
     updateTimingForOverlay();
+    probeMark = ProbeMark();
 }
 
 bool sceneTimePaused() { return paused; }
 
-void printProbe(int x, int y) {
-    const std::string line =
-        shadowSettings.view == ShadowView::Depth ? probeDepthView(x, y) : describeProbe(x, y, probePixel(x, y));
-    std::printf("%s\n", line.c_str());
-}
-
 void finishFrame() {
     countFrame();
     // Probes read the depth the passes left, before anything is drawn over it.
-    for (const auto& pixel : pendingProbes) printProbe(pixel.first, pixel.second);
+    for (const auto& pixel : pendingProbes) probe(pixel.first, pixel.second);
     pendingProbes.clear();
-    if (infoOverlay) drawInfoOverlay(overlayLines());
+    if (infoOverlay) drawInfoOverlay(informationOverlayLines());
+    if (hintShowing()) drawInfoOverlay({"h: help"});
+    if (probeMark.shown) {
+        drawTextAtBottom(probeMark.line);
+        // The cross goes on top: a probe near the bottom edge is under the text.
+        if (insideWindow(probeMark.x, probeMark.y)) drawProbeCross(probeMark.x, probeMark.y);
+    }
     if (screenshotPending) {
         screenshotPending = false;
         const std::string name = nextScreenshotName();

@@ -59,6 +59,9 @@ std::string installedAssetDirectory() {
 
 void EngineInit() {
     showOpenGLSpecs();
+    // Before any call that needs more than GL 1.0: the scene's texture
+    // uploads among them.
+    requireShadowGl();
     data->viewportDirty = 1;
     glEnable(GL_DEPTH_TEST);
     glDrawBuffer(GL_BACK);
@@ -91,9 +94,10 @@ void display() {
     if (data->viewportDirty) displayFullViewport();
     setupCamera();
     displayShadowScene();
-    finishFrame();
     const bool lastFrame = options.frames > 0 && framesShown + 1 >= options.frames;
-    if (lastFrame && options.probe != nullptr) printProbe(options.probeX, options.probeY);
+    // --probe asks about the last frame as a click does, so its picture shows the probe.
+    if (lastFrame && options.probe != nullptr) queueProbe(options.probeX, options.probeY);
+    finishFrame();
     if (lastFrame && options.screenshot != nullptr) {
         // The back buffer still holds the finished frame; after the swap its
         // contents are undefined.
@@ -104,6 +108,7 @@ void display() {
     }
     glutSwapBuffers();
     glFlush();
+    testFrameDelay();
     if (data->viewportDirty) data->viewportDirty = 0;
     endSection(SECTION_FRAME);
     ++framesShown;

@@ -8,7 +8,6 @@
 #include "engine/options.h"
 #include "input/keyboard.h"
 #include "render/pass_timers.h"
-#include "render/shadow_map.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,12 +40,15 @@ int main(int argc, char** argv) {
 
     EngineInit();
     if (options.holdSceneTime) data->sceneTime = options.sceneTime;
-    rememberDefaultMapSize(defaultShadowMapSize(data->maxTextureSize));
+    rememberStartingState(options.frames == 0);
     printKeyTable();
 
     glutDisplayFunc(display);
     glutReshapeFunc(reshape);
-    glutIgnoreKeyRepeat(1);
+    // With X's detectable auto-repeat the callbacks see every press and
+    // release and tell repeats apart themselves; without it the toolkit's
+    // filter is the best there is.
+    glutIgnoreKeyRepeat(useDetectableAutoRepeat() ? 0 : 1);
     // The keys of the table act at once; each first goes where every key goes.
     glutKeyboardFunc(controlKeyPressed);
     glutKeyboardUpFunc(normalKeyReleased);

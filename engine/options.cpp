@@ -23,7 +23,8 @@ void printUsage(FILE* stream) {
     std::fprintf(stream,
                  "usage: %s [--frames N] [--scene-time T] [--screenshot FILE] [--benchmark] [--assets DIR]\n"
                  "       [--view final|depth|lit|shadow|mask] [--map-size N] [--bias FACTOR,UNITS]\n"
-                 "       [--filter nearest|linear] [--cull front|back|none] [--probe X,Y] [--help]\n"
+                 "       [--filter nearest|linear] [--cull front|back|none] [--outside clamp|lit|shadow]\n"
+                 "       [--light-fov fixed|cone] [--probe X,Y] [--help]\n"
                  "  --frames N             render N frames (N >= 1), then exit with status 0\n"
                  "  --scene-time T         hold the scene time at T (T >= 0) instead of advancing it\n"
                  "  --screenshot FILE      after the last frame, save the window as an RGB image "
@@ -37,6 +38,10 @@ void printUsage(FILE* stream) {
                  "  --bias FACTOR,UNITS    the depth pass's polygon offset, both >= 0 (default 1,1)\n"
                  "  --filter NAME          the shadow map's filter (default linear)\n"
                  "  --cull NAME            the faces the depth pass leaves out (default front)\n"
+                 "  --outside NAME         what the comparison answers outside the map: GL_CLAMP's edge and\n"
+                 "                         border (clamp, the default), or a border that is lit or in shadow\n"
+                 "  --light-fov NAME       the light's field of view: fixed 45 degrees (the default), or the\n"
+                 "                         spot cone's width\n"
                  "  --probe X,Y            after the last frame, explain window pixel X,Y (from the top left;\n"
                  "                         needs --frames)\n"
                  "  --help                 print this and exit\n"
@@ -112,10 +117,12 @@ bool parseName(const char* text, const char* const* names, int count, Value& val
 const char* const VIEW_NAMES[] = {"final", "depth", "lit", "shadow", "mask"};
 const char* const CULL_NAMES[] = {"front", "back", "none"};
 const char* const FILTER_NAMES[] = {"linear", "nearest"};
+const char* const OUTSIDE_NAMES[] = {"clamp", "lit", "shadow"};
+const char* const LIGHT_FOV_NAMES[] = {"fixed", "cone"};
 
 // Options that take a value.
 const char* const VALUED[] = {"--frames", "--scene-time", "--screenshot", "--assets", "--view",
-                              "--map-size", "--bias", "--filter", "--cull", "--probe"};
+                              "--map-size", "--bias", "--filter", "--cull", "--outside", "--light-fov", "--probe"};
 
 bool takesValue(const char* argument) {
     for (const char* name : VALUED) {
@@ -174,6 +181,12 @@ void parseDemoOptions(int argc, char** argv) {
             parsed.nearestFilter = filter == 1;
         } else if (std::strcmp(argument, "--cull") == 0) {
             if (!parseName(value, CULL_NAMES, 3, parsed.culledFace)) usage("--cull needs front, back or none, not", value);
+        } else if (std::strcmp(argument, "--outside") == 0) {
+            if (!parseName(value, OUTSIDE_NAMES, 3, parsed.outside)) usage("--outside needs clamp, lit or shadow, not", value);
+        } else if (std::strcmp(argument, "--light-fov") == 0) {
+            // "spec" also names the fixed view: the light's field of view as it was given.
+            if (std::strcmp(value, "spec") == 0) value = LIGHT_FOV_NAMES[0];
+            if (!parseName(value, LIGHT_FOV_NAMES, 2, parsed.lightFov)) usage("--light-fov needs fixed or cone, not", value);
         } else {
             if (!parsePixel(value, parsed.probeX, parsed.probeY)) usage("--probe needs X,Y, two whole numbers >= 0, not", value);
             parsed.probe = value;

@@ -19,6 +19,8 @@ struct DemoOptions {
     float offsetUnits = 1.0f;
     bool nearestFilter = false;     // --filter nearest|linear
     CulledFace culledFace = CulledFace::Front;  // --cull front|back|none
+    OutsideMap outside = OutsideMap::Clamp;     // --outside clamp|lit|shadow
+    LightFov lightFov = LightFov::Fixed;        // --light-fov fixed|cone
     const char* probe = nullptr;    // --probe X,Y: probe that pixel after the last frame, or null
     int probeX = 0;                 // window pixel, origin at the top left
     int probeY = 0;

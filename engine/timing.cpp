@@ -5,12 +5,30 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 
 namespace {
 
 // Time stamps wrap at 2^31 - 1 microseconds (about 35.8 minutes).
 constexpr int64_t TIME_STAMP_MODULUS = 2147483647;
+
+void sleepMs(long milliseconds) {
+    timespec left{milliseconds / 1000, milliseconds % 1000 * 1000000L};
+    // A signal cuts the sleep short; the rest is slept so the frame pacing holds.
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+int frameDelayFromEnvironment() {
+    const char* text = std::getenv("SHADOW_DEMO_TEST_FRAME_DELAY_MS");
+    if (text == nullptr) return 0;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || value < 0 || value > 10000) return 0;
+    return static_cast<int>(value);
+}
 
 }  // namespace
 
@@ -40,9 +58,9 @@ void advanceSceneTime(uint32_t nowUs) {
 
 void updateSceneSpeed() { advanceSceneTime(getLongCPUTimeuS()); }
 
-void idleSleep() {
-    timespec left{0, IDLE_SLEEP_MS * 1000000L};
-    // A signal cuts the sleep short; the rest is slept so the frame pacing holds.
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
+void idleSleep() { sleepMs(IDLE_SLEEP_MS); }
+
+void testFrameDelay() {
+    static const int delay = frameDelayFromEnvironment();
+    if (delay > 0) sleepMs(delay);
 }

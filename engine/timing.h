@@ -20,5 +20,10 @@ void updateSceneSpeed();
 void advanceSceneTime(uint32_t nowUs);
 // Sleeps the idle callback's IDLE_SLEEP_MS.
 void idleSleep();
+// Sleeps the milliseconds that the environment variable
+// SHADOW_DEMO_TEST_FRAME_DELAY_MS asks for (0 to 10000; unset or anything
+// else: none). Called once a frame, it makes frames as slow as a big scene on
+// a slow GL would, for tests of what happens between frames.
+void testFrameDelay();
 
 #endif  // ENGINE_TIMING_H

@@ -63,5 +63,5 @@ void processKeys() {
     if (keys->q) turn(camera->left, camera->up, camera->direction, angle);
     if (keys->e) turn(camera->left, camera->up, camera->direction, -angle);
 
-    if (keys->escape) std::exit(1);
+    if (keys->escape || keys->quit) std::exit(1);
 }

@@ -9,6 +9,8 @@
 #include "lights/scene_lights.h"
 #include "state/state.h"
 
+#include <algorithm>
+
 namespace {
 
 // Everything that tells one light from the other; the vectors come from the path file.
@@ -93,7 +95,15 @@ void initLights() {
     data->shadowLightMotion = moveAlongPath(data->shadowLight, shadowLightPathFile);
 }
 
-void positionCameraAtShadowCaster() {
+double shadowCasterFieldOfView(const Light* light, bool fitSpotCone) {
+    if (!fitSpotCone) return CASTER_FIELD_OF_VIEW;
+    // A square view whose side planes touch the cone holds all of it.
+    const double cone = 2.0 * static_cast<double>(light->spotCutoff);
+    if (!(cone > 0.0)) return CASTER_FIELD_OF_VIEW;
+    return std::min(cone, WIDEST_CASTER_FIELD_OF_VIEW);
+}
+
+void positionCameraAtShadowCaster(bool fitSpotCone) {
     evaluateMotion(data->casterMotion, data->sceneTime);
     Light* light = data->casterMotion->light;
     const Vec3& eye = *light->position;
@@ -104,7 +114,7 @@ void positionCameraAtShadowCaster() {
     glPushMatrix();
     glLoadIdentity();
     // Aspect 1 because the shadow map is square.
-    gluPerspective(45.0, 1.0, 0.5, 1024.0);
+    gluPerspective(shadowCasterFieldOfView(light, fitSpotCone), 1.0, 0.5, 1024.0);
     glGetFloatv(GL_PROJECTION_MATRIX, light->projection);
     glPopMatrix();
 

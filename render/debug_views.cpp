@@ -1,108 +1,35 @@
-// debug_views.cpp — the shadow map as a picture, the shadow mask and the
-// light's view volume.
+// debug_views.cpp — the shadow mask and the light's view volume, and the
+// flat drawing state the teaching pictures share.
 #include <epoxy/gl.h>
 
 #include "render/debug_views.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
+
+#include "libraries/glm/glm.h"
 
 #include "lights/light.h"
 #include "lights/light_motion.h"
 #include "render/light_projection.h"
 #include "render/scene.h"
-#include "render/shadow_map.h"
 #include "state/state.h"
 
 namespace {
 
-// The grey picture of the map is at most this many texels a side: enough for
-// any window, and a 4096 map is sampled every fourth texel.
-constexpr int GREY_SIDE_LIMIT = 1024;
-
-// How strongly the mask tints a pixel in full shadow.
+// How strongly the mask tints a pixel in full shadow, and one outside the map.
 constexpr float MASK_TINT = 0.6f;
+constexpr float OUTSIDE_TINT = 0.5f;
 
-GLuint greyTexture = 0;
-unsigned greyGeneration = 0;  // shadowMapGeneration() the picture was made from; 0: none yet
-bool greyMade = false;
+// The frustum's colour: no material of the scenes is anywhere near magenta,
+// and the mask's tints are pure red and blue.
+constexpr float FRUSTUM_COLOUR[3] = {1.0f, 0.0f, 1.0f};
+
+GLuint mapSquareTextures[2] = {0, 0};  // alpha 1 inside the map's square, 0 outside; and the reverse
 
 const Light* caster() { return data->casterMotion->light; }
-
-// Near and far plane of a perspective projection matrix (column-major).
-void projectionPlanes(const float* projection, float* nearPlane, float* farPlane) {
-    const float c = projection[10];
-    const float d = projection[14];
-    *nearPlane = d / (c - 1.0f);
-    *farPlane = d / (c + 1.0f);
-}
-
-// Reads the map back and makes its grey picture, once per rendered map.
-void updateGreyTexture() {
-    if (greyMade && greyGeneration == shadowMapGeneration()) return;
-    const int size = data->shadowMapSize;
-    std::vector<float> depth(static_cast<size_t>(size) * static_cast<size_t>(size));
-    glActiveTextureARB(GL_TEXTURE1_ARB);
-    glBindTexture(GL_TEXTURE_2D, data->shadowTexture);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
-
-    float nearPlane = 0.0f;
-    float farPlane = 0.0f;
-    projectionPlanes(caster()->projection, &nearPlane, &farPlane);
-    const int step = std::max(1, size / GREY_SIDE_LIMIT);
-    const int side = size / step;
-    std::vector<float> sampled(static_cast<size_t>(side) * static_cast<size_t>(side));
-    float nearest = farPlane;
-    float farthest = nearPlane;
-    for (int y = 0; y < side; ++y) {
-        for (int x = 0; x < side; ++x) {
-            const float d = depth[static_cast<size_t>(y * step) * static_cast<size_t>(size) + static_cast<size_t>(x * step)];
-            sampled[static_cast<size_t>(y) * static_cast<size_t>(side) + static_cast<size_t>(x)] = d;
-            if (d >= 1.0f) continue;
-            const float distance = linearDepth(d, nearPlane, farPlane);
-            nearest = std::min(nearest, distance);
-            farthest = std::max(farthest, distance);
-        }
-    }
-    std::vector<GLubyte> grey(sampled.size());
-    for (size_t i = 0; i < sampled.size(); ++i) {
-        grey[i] = static_cast<GLubyte>(std::lround(255.0f * depthViewGrey(sampled[i], nearPlane, farPlane, nearest, farthest)));
-    }
-    glActiveTextureARB(GL_TEXTURE0_ARB);
-    if (greyTexture == 0) glGenTextures(1, &greyTexture);
-    glBindTexture(GL_TEXTURE_2D, greyTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, side, side, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, grey.data());
-    greyGeneration = shadowMapGeneration();
-    greyMade = true;
-}
-
-// The grey picture of the map in a rectangle of the window (pixels).
-void drawGreyMap(int x, int y, int width, int height) {
-    updateGreyTexture();
-    beginFlatDrawing();
-    glViewport(x, y, width, height);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, greyTexture);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(-1.0f, -1.0f);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex2f(1.0f, -1.0f);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex2f(1.0f, 1.0f);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex2f(-1.0f, 1.0f);
-    glEnd();
-    endFlatDrawing();
-}
 
 // column-major 4 x 4 product a * b.
 void multiply(const float* a, const float* b, float* out) {
@@ -146,6 +73,126 @@ bool invert(const float* m, double* inverse) {
     return true;
 }
 
+// A 1 x 1 alpha texture whose single texel answers for the inside of the
+// map's square and whose border for the outside. Projected as the map is,
+// with GL_CLAMP_TO_BORDER and nearest filtering, it reads its texel exactly
+// where the map coordinates lie in [0, 1) and its border everywhere else.
+// Binds it on the active unit.
+void bindMapSquareTexture(bool inside) {
+    GLuint& name = mapSquareTextures[inside ? 0 : 1];
+    if (name == 0) {
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        const GLubyte texel = inside ? 255 : 0;
+        const GLfloat border[4] = {0.0f, 0.0f, 0.0f, inside ? 0.0f : 1.0f};
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, 1, 1, 0, GL_ALPHA, GL_UNSIGNED_BYTE, &texel);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+        glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    }
+    glBindTexture(GL_TEXTURE_2D, name);
+}
+
+// Texture coordinates on the active unit generated as the lit passes make
+// them on unit 1: the shadow map's (s, t, r, q) of each world point.
+void projectMapCoordinates() {
+    glEnable(GL_TEXTURE_GEN_S);
+    glEnable(GL_TEXTURE_GEN_T);
+    glEnable(GL_TEXTURE_GEN_R);
+    glEnable(GL_TEXTURE_GEN_Q);
+    createTextureProjectionMatrix();
+}
+
+// Tints every pixel of the frame towards (r, g, b) by the share the scene's
+// geometry leaves in the window's alpha: `share` times what the texture
+// units make of it, at the surface the depth buffer holds. The share is
+// written, not blended, so that surfaces drawn twice at the same depth (a
+// decal on a wall, two faces of one box) tint once, as the probe sees them;
+// then one rectangle over the window blends the colour in by that share.
+void tintByShare(float r, float g, float b, float share) {
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor4f(1.0f, 1.0f, 1.0f, share);
+    glCallList(sceneGeometryList());
+
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    for (GLenum unit : {GL_TEXTURE1_ARB, GL_TEXTURE0_ARB}) {
+        glActiveTextureARB(unit);
+        glDisable(GL_TEXTURE_2D);
+    }
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glColor4f(r, g, b, 1.0f);
+    glRectf(-1.0f, -1.0f, 1.0f, 1.0f);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+}
+
+// The scene model's bounds in the world, for the frustum's lines; false
+// without a model or vertices.
+bool sceneBounds(float* lowest, float* highest) {
+    const GlmModel* model = data->model;
+    if (model == nullptr || model->vertices == nullptr || model->numvertices == 0) return false;
+    for (int axis = 0; axis < 3; ++axis) {
+        lowest[axis] = std::numeric_limits<float>::infinity();
+        highest[axis] = -std::numeric_limits<float>::infinity();
+    }
+    for (uint32_t i = 1; i <= model->numvertices; ++i) {
+        const float* v = &model->vertices[3 * static_cast<size_t>(i)];
+        for (int axis = 0; axis < 3; ++axis) {
+            if (!std::isfinite(v[axis])) continue;
+            lowest[axis] = std::min(lowest[axis], v[axis]);
+            highest[axis] = std::max(highest[axis], v[axis]);
+        }
+    }
+    return lowest[0] <= highest[0] && lowest[1] <= highest[1] && lowest[2] <= highest[2];
+}
+
+// Cuts the segment a-b to the box (Liang-Barsky); false when none of it is inside.
+bool clipToBox(float* a, float* b, const float* lowest, const float* highest) {
+    double enter = 0.0;
+    double leave = 1.0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const double delta = static_cast<double>(b[axis]) - a[axis];
+        const double toLow = lowest[axis] - static_cast<double>(a[axis]);
+        const double toHigh = highest[axis] - static_cast<double>(a[axis]);
+        if (delta == 0.0) {
+            if (toLow > 0.0 || toHigh < 0.0) return false;
+            continue;
+        }
+        double t0 = toLow / delta;
+        double t1 = toHigh / delta;
+        if (t0 > t1) std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+        if (enter > leave) return false;
+    }
+    float from[3], to[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        const double delta = static_cast<double>(b[axis]) - a[axis];
+        from[axis] = static_cast<float>(a[axis] + enter * delta);
+        to[axis] = static_cast<float>(a[axis] + leave * delta);
+    }
+    std::copy(from, from + 3, a);
+    std::copy(to, to + 3, b);
+    return true;
+}
+
 }  // namespace
 
 void beginFlatDrawing() {
@@ -180,54 +227,40 @@ void endFlatDrawing() {
     glPopAttrib();
 }
 
-float linearDepth(float depth, float nearPlane, float farPlane) {
-    const float ndc = 2.0f * depth - 1.0f;
-    return 2.0f * nearPlane * farPlane / (farPlane + nearPlane - ndc * (farPlane - nearPlane));
-}
-
-float depthViewGrey(float depth, float nearPlane, float farPlane, float nearest, float farthest) {
-    if (depth >= 1.0f) return 1.0f;
-    if (!(farthest > nearest)) return 0.0f;
-    const float grey = (linearDepth(depth, nearPlane, farPlane) - nearest) / (farthest - nearest);
-    return std::clamp(grey, 0.0f, 1.0f);
-}
-
-void drawDepthView() { drawGreyMap(0, 0, data->width, data->height); }
-
-void drawMapInset() {
-    const int side = std::max(1, std::min(data->width, data->height) / 4);
-    drawGreyMap(data->width - side, 0, side, side);
-}
-
 void drawShadowMask() {
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     restoreOriginalCamera();
     glDisable(GL_LIGHTING);
     glDisable(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Unit 0 answers 1 inside the map's square and 0 outside it, so that the
+    // red below tints only what the map covers.
     glActiveTextureARB(GL_TEXTURE0_ARB);
-    glDisable(GL_TEXTURE_2D);
+    bindMapSquareTexture(true);
+    glEnable(GL_TEXTURE_2D);
+    projectMapCoordinates();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     // Unit 1 compares as the lit pass does, but answers 1 where that pass
-    // would not light (farther than the map): that answer becomes the alpha
-    // of a red fragment, so a lit pixel gets alpha 0 and keeps its colour.
+    // would not light (farther than the map): that answer becomes the tint's
+    // share, so a lit pixel gets 0 and keeps its colour.
     glActiveTextureARB(GL_TEXTURE1_ARB);
     glBindTexture(GL_TEXTURE_2D, data->shadowTexture);
     glEnable(GL_TEXTURE_2D);
-    glEnable(GL_TEXTURE_GEN_S);
-    glEnable(GL_TEXTURE_GEN_T);
-    glEnable(GL_TEXTURE_GEN_R);
-    glEnable(GL_TEXTURE_GEN_Q);
-    createTextureProjectionMatrix();
+    projectMapCoordinates();
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC_ARB, GL_GREATER);
     glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE_ARB, GL_ALPHA);
-    glColor4f(1.0f, 0.0f, 0.0f, MASK_TINT);
-    glCallList(sceneGeometryList());
+    tintByShare(1.0f, 0.0f, 0.0f, MASK_TINT);
     glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE_ARB, GL_LUMINANCE);
+    // Outside the square the comparison meets the map's edge or border, not
+    // the depth of anything in that direction: tinted blue, whatever it answers.
+    glDisable(GL_TEXTURE_2D);
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    bindMapSquareTexture(false);
+    tintByShare(0.0f, 0.0f, 1.0f, OUTSIDE_TINT);
     glPopAttrib();
 }
 
@@ -246,17 +279,34 @@ void drawLightFrustum() {
         }
         for (int axis = 0; axis < 3; ++axis) corners[i][axis] = static_cast<float>(world[axis] / world[3]);
     }
-    beginFlatDrawing();
-    restoreOriginalCamera();
-    glLineWidth(2.0f);
-    glColor3f(1.0f, 1.0f, 0.0f);
+    // The far plane lies far beyond any scene: the lines stop at the bounds
+    // of the scene and the light, and surfaces in front of them hide them.
+    float lowest[3], highest[3];
+    const bool bounded = sceneBounds(lowest, highest);
+    if (bounded) {
+        const float light[3] = {caster()->position->x, caster()->position->y, caster()->position->z};
+        for (int axis = 0; axis < 3; ++axis) {
+            lowest[axis] = std::min(lowest[axis], light[axis]);
+            highest[axis] = std::max(highest[axis], light[axis]);
+        }
+    }
     // Corner i has x from bit 0, y from bit 1, near/far from bit 2.
     static const int EDGES[12][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}, {4, 5}, {5, 7}, {7, 6}, {6, 4},
                                      {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+    beginFlatDrawing();
+    restoreOriginalCamera();
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glLineWidth(2.0f);
+    glColor3fv(FRUSTUM_COLOUR);
     glBegin(GL_LINES);
     for (const auto& edge : EDGES) {
-        glVertex3fv(corners[edge[0]]);
-        glVertex3fv(corners[edge[1]]);
+        float from[3], to[3];
+        std::copy(corners[edge[0]], corners[edge[0]] + 3, from);
+        std::copy(corners[edge[1]], corners[edge[1]] + 3, to);
+        if (bounded && !clipToBox(from, to, lowest, highest)) continue;
+        glVertex3fv(from);
+        glVertex3fv(to);
     }
     glEnd();
     endFlatDrawing();

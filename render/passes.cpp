@@ -164,7 +164,7 @@ void setSceneDrawer(SceneDrawer drawer) { drawScene = drawer != nullptr ? drawer
 void invalidateShadowMap() { lastDepthPass.reset(); }
 
 void shadowFirstPass() {
-    positionCameraAtShadowCaster();
+    positionCameraAtShadowCaster(shadowSettings.lightFov == LightFov::Cone);
     // A frame whose map would come out as the last one (time paused or held,
     // nothing the map depends on changed) keeps it: the pass is a third of a
     // frame. The state the pass leaves behind is already in place, since each
@@ -218,6 +218,10 @@ void shadowSecondPass() {
 }
 
 void shadowThirdPass() {
-    // A fragment at or behind the map's depth is in shadow: only the second light.
-    litPass(GL_GEQUAL, shadowLighting);
+    // A fragment behind the map's depth is in shadow: only the second light.
+    // GL_GREATER is GL_LEQUAL's complement at every texel compared, so the
+    // weights linear filtering gives the two passes add up to exactly one; with
+    // GL_GEQUAL a fragment at the map's own depth would be lit by both passes
+    // and their sum could go past 1, which the accumulation buffer wraps.
+    litPass(GL_GREATER, shadowLighting);
 }

@@ -14,6 +14,13 @@ void setSceneDrawer(SceneDrawer drawer);
 // changed (after something outside its inputs changed the scene).
 void invalidateShadowMap();
 void shadowFirstPass();
+// The lit pass (both lights where the comparison says the light sees the
+// surface) and the shadow pass (the second light alone where it does not)
+// split every pixel between them: their comparisons are complements, so the
+// shares the map's filter gives them add up to one, and each pass alone is at
+// most what its lights give unshadowed. Added to the accumulation buffer with
+// one weight, the two make one shadowed rendering; renderings whose weights
+// add up to one sum to no more than 1 in any channel.
 void shadowSecondPass();
 void shadowThirdPass();
 

@@ -22,3 +22,20 @@ const char* culledFaceName(CulledFace face) {
     }
     return "front";
 }
+
+const char* outsideMapName(OutsideMap outside) {
+    switch (outside) {
+    case OutsideMap::Clamp: return "clamp";
+    case OutsideMap::Lit: return "lit";
+    case OutsideMap::Shadow: return "shadow";
+    }
+    return "clamp";
+}
+
+const char* lightFovName(LightFov fov) {
+    switch (fov) {
+    case LightFov::Fixed: return "fixed";
+    case LightFov::Cone: return "cone";
+    }
+    return "fixed";
+}

@@ -1,7 +1,9 @@
-// assets_test — the shipped storage room: the generator reproduces the
-// committed files exactly, the scene loads cleanly with every texture, its
-// counts are in range, and the camera and light paths read back and stay
-// clear of the geometry.
+// assets_test — the shipped scenes. The storage room: the generator
+// reproduces the committed files exactly, the scene loads cleanly with every
+// texture, its counts are in range, and the camera and light paths read back
+// and stay clear of the geometry. The lesson scene: its generator too
+// reproduces the committed files, the scene is small, and its paths keep the
+// objects inside the camera's and the shadow map's views.
 #include <IL/il.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -20,11 +23,15 @@
 #include "lights/light.h"
 #include "lights/light_motion.h"
 #include "support/programs.h"
+#include "support/scene_assets.h"
 #include "support/test_support.h"
 
 using testing_support::ChildResult;
+using testing_support::decodedPixels;
 using testing_support::generatorExecutable;
+using testing_support::lessonGeneratorExecutable;
 using testing_support::readFile;
+using testing_support::ReadPath;
 using testing_support::runInChild;
 using testing_support::runProgram;
 using testing_support::TempDir;
@@ -32,71 +39,89 @@ using testing_support::TempDir;
 namespace {
 
 const std::string kAssets = std::string(PROJECT_ROOT) + "/assets";
+const std::string kLesson = kAssets + "/lesson";
 
-// Every file that the generator writes, all of which are committed.
-const std::vector<std::string> kGeneratedFiles = {
-    "INDOOR_STORAGE.obj", "INDOOR_STORAGE.mtl", "wood.png",        "cardboard.png",     "blockwall.png",
-    "corrugated.png",     "concrete.ppm",       "metal.ppm",       "camera_path.txt",   "shadow_caster.txt",
-    "shadow_light.txt"};
+// A generator, where its output is committed, and every file it writes.
+struct GeneratedScene {
+    std::string generator;
+    std::string usageName;  // the program name its usage line gives
+    std::string committed;
+    std::vector<std::string> files;
+};
+
+const GeneratedScene kStorageRoom = {
+    generatorExecutable(), "generate_storage_room", kAssets,
+    {"INDOOR_STORAGE.obj", "INDOOR_STORAGE.mtl", "wood.png", "cardboard.png", "blockwall.png", "corrugated.png",
+     "concrete.ppm", "metal.ppm", "camera_path.txt", "shadow_caster.txt", "shadow_light.txt"}};
+
+const GeneratedScene kLessonScene = {
+    lessonGeneratorExecutable(), "generate_lesson_scene", kLesson,
+    {"INDOOR_STORAGE.obj", "INDOOR_STORAGE.mtl", "tiles.png", "camera_path.txt", "shadow_caster.txt",
+     "shadow_light.txt"}};
 
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// Decoded pixels of an image file (RGB, DevIL), so that PNG files compare by
-// content rather than by the bytes of one zlib version.
-std::vector<unsigned char> decodedPixels(const std::string& path, int* width, int* height) {
-    int type = 0;
-    unsigned char* pixels = glmReadDevIL(path.c_str(), false, width, height, &type);
-    if (pixels == nullptr) return {};
-    std::vector<unsigned char> out(pixels, pixels + size_t(*width) * size_t(*height) * 3);
-    std::free(pixels);
-    return out;
-}
-
 bool isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
-TEST(StorageRoomGenerator, TwoRunsWriteIdenticalFilesThatMatchTheCommittedAssets) {
+// Runs the generator twice into fresh folders: both runs write the same
+// files, and they match the committed ones (pictures by their pixels).
+void expectFreshRunsMatchTheCommittedFiles(const GeneratedScene& scene) {
     TempDir first, second;
     for (const TempDir* dir : {&first, &second}) {
-        ChildResult run = runProgram({generatorExecutable(), dir->path()}, "", 120);
+        ChildResult run = runProgram({scene.generator, dir->path()}, "", 120);
         ASSERT_TRUE(run.exited) << "generator did not finish: " << run.err;
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
     }
-    for (const std::string& name : kGeneratedFiles) {
+    for (const std::string& name : scene.files) {
         SCOPED_TRACE(name);
         const std::string a = readFile(first.file(name)), b = readFile(second.file(name));
         ASSERT_FALSE(a.empty());
         EXPECT_TRUE(a == b) << "two generator runs differ";
-        const std::string committed = readFile(kAssets + "/" + name);
-        ASSERT_FALSE(committed.empty()) << "not committed under assets/";
+        const std::string committed = readFile(scene.committed + "/" + name);
+        ASSERT_FALSE(committed.empty()) << "not committed under " << scene.committed;
         if (endsWith(name, ".png")) {
             int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
             std::vector<unsigned char> fresh = decodedPixels(first.file(name), &w1, &h1);
-            std::vector<unsigned char> shipped = decodedPixels(kAssets + "/" + name, &w2, &h2);
+            std::vector<unsigned char> shipped = decodedPixels(scene.committed + "/" + name, &w2, &h2);
             ASSERT_FALSE(fresh.empty());
             EXPECT_EQ(w1, w2);
             EXPECT_EQ(h1, h2);
             EXPECT_TRUE(fresh == shipped) << "committed picture differs from a fresh run";
         } else {
-            EXPECT_TRUE(a == committed) << "committed file differs from a fresh run; regenerate assets/";
+            EXPECT_TRUE(a == committed) << "committed file differs from a fresh run; regenerate " << scene.committed;
         }
     }
 }
 
-TEST(StorageRoomGenerator, RejectsExtraArgumentsWithUsage) {
-    ChildResult run = runProgram({generatorExecutable(), "a", "b"}, "");
-    ASSERT_TRUE(run.exited);
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("usage: generate_storage_room"), std::string::npos);
+TEST(StorageRoomGenerator, TwoRunsWriteIdenticalFilesThatMatchTheCommittedAssets) {
+    expectFreshRunsMatchTheCommittedFiles(kStorageRoom);
 }
 
-TEST(StorageRoomGenerator, ReportsAnUnwritableOutputDirectory) {
-    ChildResult run = runProgram({generatorExecutable(), "/nonexistent/directory"}, "");
-    ASSERT_TRUE(run.exited);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("cannot write"), std::string::npos);
+TEST(LessonSceneGenerator, TwoRunsWriteIdenticalFilesThatMatchTheCommittedAssets) {
+    expectFreshRunsMatchTheCommittedFiles(kLessonScene);
+}
+
+TEST(SceneGenerators, RejectExtraArgumentsWithUsage) {
+    for (const GeneratedScene* scene : {&kStorageRoom, &kLessonScene}) {
+        SCOPED_TRACE(scene->usageName);
+        ChildResult run = runProgram({scene->generator, "a", "b"}, "");
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("usage: " + scene->usageName), std::string::npos);
+    }
+}
+
+TEST(SceneGenerators, ReportAnUnwritableOutputDirectory) {
+    for (const GeneratedScene* scene : {&kStorageRoom, &kLessonScene}) {
+        SCOPED_TRACE(scene->usageName);
+        ChildResult run = runProgram({scene->generator, "/nonexistent/directory"}, "");
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(scene->usageName + ": cannot write"), std::string::npos);
+    }
 }
 
 // --- the material library and the textures ----------------------------------
@@ -211,43 +236,51 @@ bool groupIsFlat(GlmModel* model, GlmGroup* group) {
     return true;
 }
 
-TEST(StorageRoomScene, LoadsWithoutWarningsAndWithEveryTexture) {
+// Loads a scene in a child process with a GL context (so that its textures
+// load), lets `print` write "key value" lines about it, and returns them; the
+// load must end cleanly and without a word from the model library.
+std::map<std::string, double> sceneReport(const std::string& folder, const std::function<void(GlmModel*)>& print) {
     ChildResult child = runInChild(
-        [] {
+        [&] {
             testing_support::ensureGlContext();
-            GlmModel* model = glmReadOBJ((kAssets + "/INDOOR_STORAGE.obj").c_str());
-            uint32_t loaded = 0;
-            for (uint32_t i = 0; i < model->numtextures; ++i) loaded += model->textures[i].id != 0;
-            uint32_t translucent = 0;
-            for (uint32_t i = 0; i < model->nummaterials; ++i) translucent += model->materials[i].diffuse[3] < 1.0f;
-            uint32_t noTexcoord = 0, untexturedFaces = 0;
-            for (uint32_t i = 0; i < model->numtriangles; ++i) {
-                const GlmTriangle& t = model->triangles[i];
-                noTexcoord += t.tindices[0] == GLM_NO_INDEX;
-                untexturedFaces += model->materials[t.material].map_diffuse < 0 && t.tindices[0] != GLM_NO_INDEX;
-            }
-            GlmGroup* boxes = findGroup(model, " boxes");
-            GlmGroup* drums = findGroup(model, " drums");
-            std::printf("triangles %u\nvertices %u\nnormals %u\ntexcoords %u\ngroups %u\nmaterials %u\n",
-                        model->numtriangles, model->numvertices, model->numnormals, model->numtexcoords,
-                        model->numgroups, model->nummaterials);
-            std::printf("textures %u\nloaded %u\ntranslucent %u\nwithout_texcoords %u\n", model->numtextures,
-                        loaded, translucent, noTexcoord);
-            std::printf("untextured_with_texcoords %u\n", untexturedFaces);
-            std::printf("default_group_triangles %u\n", findGroup(model, "default")->numtriangles);
-            std::printf("boxes_flat %d\n", boxes && groupIsFlat(model, boxes) ? 1 : 0);
-            std::printf("drums_flat %d\n", drums && groupIsFlat(model, drums) ? 1 : 0);
-            float dims[3];
-            glmDimensions(model, dims);
-            std::printf("extent_x %g\nextent_y %g\nextent_z %g\n", dims[0], dims[1], dims[2]);
+            GlmModel* model = glmReadOBJ((folder + "/INDOOR_STORAGE.obj").c_str());
+            print(model);
             std::fflush(stdout);
             glmDelete(model);
         },
         120);
-    ASSERT_TRUE(child.exited) << child.err;
-    ASSERT_EQ(child.status, 0) << child.err;
+    EXPECT_TRUE(child.exited && child.status == 0) << child.err;
     EXPECT_EQ(child.err.find("GLM:"), std::string::npos) << child.err;
-    std::map<std::string, double> r = parseReport(child.out);
+    return parseReport(child.out);
+}
+
+TEST(StorageRoomScene, LoadsWithoutWarningsAndWithEveryTexture) {
+    std::map<std::string, double> r = sceneReport(kAssets, [](GlmModel* model) {
+        uint32_t loaded = 0;
+        for (uint32_t i = 0; i < model->numtextures; ++i) loaded += model->textures[i].id != 0;
+        uint32_t translucent = 0;
+        for (uint32_t i = 0; i < model->nummaterials; ++i) translucent += model->materials[i].diffuse[3] < 1.0f;
+        uint32_t noTexcoord = 0, untexturedFaces = 0;
+        for (uint32_t i = 0; i < model->numtriangles; ++i) {
+            const GlmTriangle& t = model->triangles[i];
+            noTexcoord += t.tindices[0] == GLM_NO_INDEX;
+            untexturedFaces += model->materials[t.material].map_diffuse < 0 && t.tindices[0] != GLM_NO_INDEX;
+        }
+        GlmGroup* boxes = findGroup(model, " boxes");
+        GlmGroup* drums = findGroup(model, " drums");
+        std::printf("triangles %u\nvertices %u\nnormals %u\ntexcoords %u\ngroups %u\nmaterials %u\n",
+                    model->numtriangles, model->numvertices, model->numnormals, model->numtexcoords,
+                    model->numgroups, model->nummaterials);
+        std::printf("textures %u\nloaded %u\ntranslucent %u\nwithout_texcoords %u\n", model->numtextures,
+                    loaded, translucent, noTexcoord);
+        std::printf("untextured_with_texcoords %u\n", untexturedFaces);
+        std::printf("default_group_triangles %u\n", findGroup(model, "default")->numtriangles);
+        std::printf("boxes_flat %d\n", boxes && groupIsFlat(model, boxes) ? 1 : 0);
+        std::printf("drums_flat %d\n", drums && groupIsFlat(model, drums) ? 1 : 0);
+        float dims[3];
+        glmDimensions(model, dims);
+        std::printf("extent_x %g\nextent_y %g\nextent_z %g\n", dims[0], dims[1], dims[2]);
+    });
     EXPECT_GE(r["triangles"], 20000);
     EXPECT_LE(r["triangles"], 200000);
     EXPECT_GE(r["materials"], 7);  // six or more of our own, and "default"
@@ -269,25 +302,9 @@ TEST(StorageRoomScene, LoadsWithoutWarningsAndWithEveryTexture) {
 
 // --- the paths ---------------------------------------------------------------
 
-// Reads a path file with the demo's own reader. Motions are never freed (the
-// demo keeps them for the life of the process), so they stay reachable here.
-struct ReadPath {
-    Light light{};
-    LightMotion* motion;
-    explicit ReadPath(const std::string& name) {
-        static std::vector<LightMotion*>* kept = new std::vector<LightMotion*>;
-        std::string path = kAssets + "/" + name;
-        motion = new LightMotion(&light, &path[0]);
-        kept->push_back(motion);
-    }
-    Vec3 position(double time) {
-        evaluateMotion(motion, time);
-        return *light.position;
-    }
-};
-
 TEST(StorageRoomPaths, ReadWithTheDeclaredNumberOfKeys) {
-    ReadPath camera("camera_path.txt"), caster("shadow_caster.txt"), fill("shadow_light.txt");
+    ReadPath camera(kAssets + "/camera_path.txt"), caster(kAssets + "/shadow_caster.txt"),
+        fill(kAssets + "/shadow_light.txt");
     for (ReadPath* p : {&camera, &caster, &fill}) {
         EXPECT_EQ(p->motion->addedPoints, p->motion->declaredPoints);
         EXPECT_EQ(p->motion->positionPath->count, p->motion->declaredPoints);
@@ -338,9 +355,9 @@ unsigned int noTexture(const char*, bool, bool, bool, bool, float* w, float* h) 
 
 // The scene as the demo holds it (scaled by 5), without GL: textures are not
 // needed to measure distances.
-GlmModel* loadScaledScene() {
+GlmModel* loadScaledScene(const std::string& folder) {
     __glmSetTextureLoader(noTexture);
-    GlmModel* model = glmReadOBJ((kAssets + "/INDOOR_STORAGE.obj").c_str());
+    GlmModel* model = glmReadOBJ((folder + "/INDOOR_STORAGE.obj").c_str());
     __glmSetTextureLoader(nullptr);
     glmScale(model, 5.0f);
     return model;
@@ -370,7 +387,7 @@ bool insideBox(const Vec3& p, const float* lo, const float* hi) {
 }
 
 TEST(StorageRoomPaths, CameraAndLightsStayInsideTheRoomAndClearOfGeometry) {
-    GlmModel* model = loadScaledScene();
+    GlmModel* model = loadScaledScene(kAssets);
     float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
     for (uint32_t i = 1; i <= model->numvertices; ++i)
         for (int k = 0; k < 3; ++k)
@@ -384,7 +401,7 @@ TEST(StorageRoomPaths, CameraAndLightsStayInsideTheRoomAndClearOfGeometry) {
     };
     for (const Case& c : {Case{"camera_path.txt", 1.7}, Case{"shadow_caster.txt", 2.0}, Case{"shadow_light.txt", 2.0}}) {
         SCOPED_TRACE(c.file);
-        ReadPath path(c.file);
+        ReadPath path(kAssets + "/" + c.file);
         const int keys = path.motion->positionPath->count, perSegment = 12;
         double worst = 1e9, worstTime = 0;
         for (int s = 0; s < keys * perSegment; ++s) {
@@ -400,7 +417,7 @@ TEST(StorageRoomPaths, CameraAndLightsStayInsideTheRoomAndClearOfGeometry) {
 }
 
 TEST(StorageRoomPaths, CameraLoopIsClosedAndWalksAtEyeHeight) {
-    ReadPath camera("camera_path.txt");
+    ReadPath camera(kAssets + "/camera_path.txt");
     const int keys = camera.motion->positionPath->count;
     Vec3 start = camera.position(0), again = camera.position(keys);
     EXPECT_FLOAT_EQ(start.x, again.x);
@@ -411,6 +428,113 @@ TEST(StorageRoomPaths, CameraLoopIsClosedAndWalksAtEyeHeight) {
         EXPECT_GT(p.y, 7.5);
         EXPECT_LT(p.y, 9.5);
     }
+}
+
+// --- the lesson scene ----------------------------------------------------------
+
+TEST(LessonScene, IsSmallAndLoadsWithoutWarningsWithItsTexture) {
+    std::map<std::string, double> r = sceneReport(kLesson, [](GlmModel* model) {
+        uint32_t loaded = 0;
+        for (uint32_t i = 0; i < model->numtextures; ++i) loaded += model->textures[i].id != 0;
+        std::printf("triangles %u\ntextures %u\nloaded %u\n", model->numtriangles, model->numtextures, loaded);
+        // The reader keeps the space after "g" in the name.
+        for (const char* name : {"default", " floor", " cube", " plate", " post", " wall"}) {
+            GlmGroup* group = findGroup(model, name);
+            std::printf("group_%s %d\n", name[0] == ' ' ? name + 1 : name, group ? int(group->numtriangles) : -1);
+        }
+    });
+    EXPECT_LE(r["triangles"], 400);
+    EXPECT_GE(r["textures"], 1);
+    EXPECT_LE(r["textures"], 2);
+    EXPECT_EQ(r["loaded"], r["textures"]) << "a texture failed to load (id 0)";
+    EXPECT_EQ(r["group_default"], 0) << "every face belongs to a named group";
+    for (const char* name : {"floor", "cube", "plate", "post", "wall"}) {
+        EXPECT_GT(r[std::string("group_") + name], 0) << name;
+    }
+    // Its pictures are small.
+    std::istringstream lines(readFile(kLesson + "/INDOOR_STORAGE.mtl"));
+    std::string word, file;
+    while (lines >> word) {
+        if (word != "map_Kd") continue;
+        lines >> file;
+        int w = 0, h = 0;
+        EXPECT_FALSE(decodedPixels(kLesson + "/" + file, &w, &h).empty()) << file;
+        EXPECT_TRUE(w == h && isPowerOfTwo(w) && w <= 256) << file << ": " << w << " x " << h;
+    }
+}
+
+// Where a point lies in the view of a camera or light at `pose`, with the axes
+// gluLookAt gives that view: the tangents of its angles right of and above the
+// line of sight, and whether it lies ahead at all.
+struct ViewAngles {
+    bool ahead;
+    double right, up;
+};
+ViewAngles viewAngles(const ReadPath::Pose& pose, const float* point) {
+    auto normal = [](double x, double y, double z, double* out) {
+        double l = std::sqrt(x * x + y * y + z * z);
+        out[0] = x / l, out[1] = y / l, out[2] = z / l;
+    };
+    double f[3], s[3], u[3];
+    normal(pose.direction.x, pose.direction.y, pose.direction.z, f);
+    normal(f[1] * pose.up.z - f[2] * pose.up.y, f[2] * pose.up.x - f[0] * pose.up.z,
+           f[0] * pose.up.y - f[1] * pose.up.x, s);
+    u[0] = s[1] * f[2] - s[2] * f[1], u[1] = s[2] * f[0] - s[0] * f[2], u[2] = s[0] * f[1] - s[1] * f[0];
+    const double d[3] = {point[0] - pose.position.x, point[1] - pose.position.y, point[2] - pose.position.z};
+    const double ahead = d[0] * f[0] + d[1] * f[1] + d[2] * f[2];
+    return {ahead > 0, (d[0] * s[0] + d[1] * s[1] + d[2] * s[2]) / ahead,
+            (d[0] * u[0] + d[1] * u[1] + d[2] * u[2]) / ahead};
+}
+
+// Outside the shadow map's view every surface counts as shadowed, so the
+// caster must keep all the objects inside its 45-degree square view; the
+// camera must show all of them in its 45-degree view of the 1366 x 768
+// window; and neither comes near the geometry, nor does the second light.
+TEST(LessonScene, PathsKeepTheObjectsInTheMapsAndTheCamerasViewAndStayClear) {
+    GlmModel* model = loadScaledScene(kLesson);
+    std::vector<const float*> objectVertices;
+    for (GlmGroup* g = model->groups; g; g = g->next) {
+        if (std::string(g->name) == " floor") continue;
+        for (uint32_t i = 0; i < g->numtriangles; ++i)
+            for (uint32_t corner : model->triangles[g->triangles[i]].vindices)
+                objectVertices.push_back(&model->vertices[3 * corner]);
+    }
+    ASSERT_FALSE(objectVertices.empty());
+    const double halfView = std::tan(22.5 * M_PI / 180.0);
+    struct Case {
+        const char* file;
+        double rightLimit, upLimit;  // tangents; 0: the path need not show the objects
+        double clearance;
+    };
+    const Case cases[] = {
+        {"shadow_caster.txt", halfView, halfView, 2.0},
+        {"camera_path.txt", halfView * 1366 / 768, halfView, 1.7},
+        {"shadow_light.txt", 0, 0, 2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ReadPath path(kLesson + "/" + c.file);
+        EXPECT_EQ(path.motion->addedPoints, path.motion->declaredPoints);
+        const int keys = path.motion->positionPath->count, perSegment = 12;
+        double widest = 0, widestTime = 0, nearest = 1e9, nearestTime = 0;
+        for (int k = 0; k < keys * perSegment; ++k) {
+            const double time = double(k) / perSegment;
+            const ReadPath::Pose pose = path.pose(time);
+            const double d = clearance(model, pose.position, c.clearance + 1);
+            if (d < nearest) nearest = d, nearestTime = time;
+            if (c.upLimit == 0) continue;
+            for (const float* v : objectVertices) {
+                ViewAngles a = viewAngles(pose, v);
+                double reach = a.ahead ? std::max(std::fabs(a.right) / c.rightLimit, std::fabs(a.up) / c.upLimit) : 1e9;
+                if (reach > widest) widest = reach, widestTime = time;
+            }
+        }
+        EXPECT_GE(nearest, c.clearance) << "closest approach at scene time " << nearestTime;
+        if (c.upLimit != 0) {
+            EXPECT_LT(widest, 1.0) << "an object leaves the view at scene time " << widestTime;
+        }
+    }
+    glmDelete(model);
 }
 
 // --- the demo on the shipped files -------------------------------------------

@@ -4,15 +4,21 @@
 // status 1), start-up failures without waiting, and the headless options.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/programs.h"
@@ -65,6 +71,29 @@ TEST(DemoEndToEnd, StartsUpInOrderAndRendersFramesWithoutGlErrors) {
     EXPECT_EQ(result.out.find("GL Error"), std::string::npos) << result.out;
 }
 
+// A GL that offers only version 1.0 (the driver told so) ends start-up with
+// one line naming what is missing, before the scene and its texture are
+// loaded (their upload needs GL 1.1), rather than in the loader's abort.
+TEST(DemoEndToEnd, AGlOlderThanThePassesNeedEndsStartUpWithOneLine) {
+    TempDir dir;
+    writeEngineFixtures(dir);
+    const std::string obj = testing_support::readFile(dir.file("INDOOR_STORAGE.obj"));
+    dir.write("INDOOR_STORAGE.obj", "mtllib scene.mtl\nusemtl textured\n" + obj);
+    dir.write("scene.mtl", "newmtl textured\nKd 1 1 1\nmap_Kd texture.ppm\n");
+    dir.write("texture.ppm", "P6\n1 1\n255\n\xff\xff\xff");
+    const ChildResult result = runDemo(dir.path(), {"--frames", "1"}, 120, {"MESA_GL_VERSION_OVERRIDE=1.0"});
+    ASSERT_TRUE(result.exited) << result.out << result.err;
+    EXPECT_EQ(result.status, 255) << result.out << result.err;
+    const std::string line = "I require OpenGL 1.3 or later (this GL is 1.0 ";
+    const size_t at = result.out.find("\n" + line);
+    ASSERT_NE(at, std::string::npos) << result.out;
+    // The last line of the output, after the GL's identity.
+    EXPECT_EQ(result.out.find('\n', at + 1), result.out.size() - 1) << result.out;
+    EXPECT_NE(result.out.find("GL_MAX_TEXTURE_SIZE: "), std::string::npos);
+    EXPECT_EQ(result.out.find("loading wavefront file object"), std::string::npos) << result.out;
+    EXPECT_EQ(result.err, "");
+}
+
 TEST(DemoEndToEnd, AnswersKeysSentToItsWindow) {
     ASSERT_TRUE(testing_support::haveXdotool()) << "xdotool is needed to send key events";
     testing_support::PrivateXServer server;
@@ -80,6 +109,7 @@ TEST(DemoEndToEnd, AnswersKeysSentToItsWindow) {
 
     testing_support::WindowPixels pixels(server.display());
     ASSERT_TRUE(pixels.ready()) << "libX11 could not open the display";
+    testing_support::waitForTheHelpHintToGo(pixels, window);
     // The path view of the fixture shows the lit floor; wait for it to settle.
     const uint64_t onPath = pixels.settled(window);
     ASSERT_NE(onPath, 0u) << "the window never showed a lit frame";
@@ -189,13 +219,21 @@ TEST(DemoEndToEnd, ScreenshotFormatFollowsTheExtension) {
     }
 }
 
+// The screenshot's temporary files are hidden files beside the target.
+void expectNoTemporaryFiles(const std::string& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_NE(name.rfind(".shot-", 0), 0u) << folder << "/" << name;
+    }
+}
+
 // A screenshot that cannot be written fails the run with a message saying
 // why, and leaves no file behind; what was at that name before stays whole.
 TEST(DemoEndToEnd, ScreenshotThatCannotBeSavedFailsTheRun) {
     TempDir dir;
     writeEngineFixtures(dir);
     const std::string kept = dir.write("kept.png", "an older picture");
-    const auto shoot = [&](const std::string& path, const char* why) {
+    const auto shoot = [&](const std::string& path, const std::string& why) {
         const ChildResult result = runDemo(dir.path(), {"--frames", "1", "--screenshot", path});
         ASSERT_TRUE(result.exited) << path;
         EXPECT_EQ(result.status, 1) << path << result.out;
@@ -208,6 +246,22 @@ TEST(DemoEndToEnd, ScreenshotThatCannotBeSavedFailsTheRun) {
     shoot(full, "No space left on device");
     shoot(dir.file("missing/shot.png"), "No such file or directory");
     shoot(kept + "/shot.png", "Not a directory");
+    // Links that lead nowhere a file can be made stay links.
+    const std::string loop = dir.file("loop.png");
+    ASSERT_EQ(symlink("loop2.png", loop.c_str()), 0);
+    ASSERT_EQ(symlink("loop.png", dir.file("loop2.png").c_str()), 0);
+    shoot(loop, "Too many levels of symbolic links");
+    const std::string astray = dir.file("astray.png");
+    ASSERT_EQ(symlink("missing/shot.png", astray.c_str()), 0);
+    shoot(astray, "No such file or directory (it links to \"" + dir.path() + "/missing/shot.png\")");
+    for (const std::string& link : {loop, astray}) {
+        struct stat info;
+        EXPECT_TRUE(lstat(link.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) << link;
+    }
+    // A FIFO that nobody reads would take the picture only once someone does.
+    const std::string fifo = dir.file("fifo.png");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    shoot(fifo, "it is a FIFO (named pipe) that no process reads");
     // A write that fails half-way (here at a file size limit the demo
     // inherits, as a full disk would) must not cut the older file short.
     rlimit saved{};
@@ -225,10 +279,80 @@ TEST(DemoEndToEnd, ScreenshotThatCannotBeSavedFailsTheRun) {
     setrlimit(RLIMIT_FSIZE, &saved);
 
     EXPECT_EQ(testing_support::readFile(kept), "an older picture");
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name.find(".png.") == std::string::npos && name.find(".bmp.") == std::string::npos) << name;
+    expectNoTemporaryFiles(dir.path());
+}
+
+// A screenshot through a link replaces the file the link leads to (making it
+// when there is none yet) and leaves the link as it was; a name as long as the
+// system allows is saved too; a FIFO with a reader gets the picture.
+TEST(DemoEndToEnd, ScreenshotGoesWhereLinksLeadToFilesAndPipes) {
+    TempDir dir;
+    writeEngineFixtures(dir);
+    mkdir(dir.file("pictures").c_str(), 0700);
+    dir.write("pictures/old.png", "an older picture");
+    chmod(dir.file("pictures/old.png").c_str(), 0604);
+    const struct {
+        const char* link;
+        std::string to;
+        const char* lands;  // the file that holds the picture afterwards
+    } cases[] = {
+        {"dangling.png", "made.png", "made.png"},
+        {"into.png", "pictures/old.png", "pictures/old.png"},
+        {"first.png", "second.png", "chained.png"},
+        {"second.png", "chained.png", "chained.png"},
+        {"absolute.png", dir.file("pictures/absolute.png"), "pictures/absolute.png"},
+    };
+    for (const auto& c : cases) ASSERT_EQ(symlink(c.to.c_str(), dir.file(c.link).c_str()), 0) << c.link;
+    for (const auto& c : cases) {
+        if (std::string(c.link) == "second.png") continue;  // reached through first.png
+        const ChildResult result = runDemo(dir.path(), {"--frames", "1", "--scene-time", "0.5", "--screenshot", c.link});
+        ASSERT_TRUE(result.exited) << c.link;
+        EXPECT_EQ(result.status, 0) << c.link << result.out;
+        EXPECT_EQ(testing_support::readFile(dir.file(c.lands)).substr(1, 3), "PNG") << c.link;
     }
+    for (const auto& c : cases) {
+        char target[4096] = {};
+        EXPECT_EQ(readlink(dir.file(c.link).c_str(), target, sizeof target - 1), static_cast<ssize_t>(c.to.size()))
+            << c.link;
+        EXPECT_EQ(target, c.to) << c.link;
+    }
+    // The replaced file keeps its mode.
+    struct stat info;
+    ASSERT_EQ(stat(dir.file("pictures/old.png").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0604u);
+
+    const std::string longest = std::string(NAME_MAX - 4, 'a') + ".png";
+    ChildResult result = runDemo(dir.path(), {"--frames", "1", "--scene-time", "0.5", "--screenshot", longest});
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(testing_support::readFile(dir.file(longest)).substr(1, 3), "PNG");
+
+    // The reader is there before the demo looks for one, and reads until the
+    // demo closes its end.
+    const std::string fifo = dir.file("pipe.png");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::string piped;
+    std::thread drain([&] {
+        for (int idle = 0; idle < 300;) {
+            pollfd wait{reader, POLLIN, 0};
+            if (poll(&wait, 1, 1000) <= 0) {
+                ++idle;
+                continue;
+            }
+            char buffer[65536];
+            const ssize_t got = read(reader, buffer, sizeof buffer);
+            if (got == 0 || (got < 0 && errno != EAGAIN)) break;
+            if (got > 0) piped.append(buffer, static_cast<size_t>(got));
+        }
+    });
+    result = runDemo(dir.path(), {"--frames", "1", "--scene-time", "0.5", "--screenshot", "pipe.png"});
+    drain.join();
+    close(reader);
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(piped, testing_support::readFile(dir.file("made.png")));
+    expectNoTemporaryFiles(dir.path());
+    expectNoTemporaryFiles(dir.file("pictures"));
 }
 
 TEST(DemoEndToEnd, AssetsOptionReadsTheSceneFromAnotherFolder) {

@@ -56,6 +56,8 @@ TEST(DemoOptions, AcceptedOptionsSetTheirFields) {
     EXPECT_EQ(options.offsetUnits, 1.0f);
     EXPECT_FALSE(options.nearestFilter);
     EXPECT_EQ(options.culledFace, CulledFace::Front);
+    EXPECT_EQ(options.outside, OutsideMap::Clamp);
+    EXPECT_EQ(options.lightFov, LightFov::Fixed);
     EXPECT_EQ(options.probe, nullptr);
 }
 
@@ -83,6 +85,19 @@ TEST(DemoOptions, TeachingOptionsSetTheirFields) {
     parse({"--cull", "back", "--filter", "linear"});
     EXPECT_EQ(options.culledFace, CulledFace::Back);
     EXPECT_FALSE(options.nearestFilter);
+    const struct {
+        const char* outside;
+        OutsideMap expected;
+    } outsides[] = {{"clamp", OutsideMap::Clamp}, {"lit", OutsideMap::Lit}, {"shadow", OutsideMap::Shadow}};
+    for (const auto& o : outsides) {
+        parse({"--outside", o.outside, "--light-fov", "cone"});
+        EXPECT_EQ(options.outside, o.expected) << o.outside;
+        EXPECT_EQ(options.lightFov, LightFov::Cone);
+    }
+    parse({"--light-fov", "fixed"});
+    EXPECT_EQ(options.lightFov, LightFov::Fixed);
+    parse({"--light-fov", "spec"});
+    EXPECT_EQ(options.lightFov, LightFov::Fixed);
 }
 
 TEST(DemoOptions, HelpPrintsTheUsageOnStandardOutputWithStatusZero) {
@@ -140,6 +155,11 @@ TEST(DemoOptions, AnythingElsePrintsTheUsageAndEndsWithStatusTwo) {
         {{"--bias", "1,1,1"}, "--bias needs FACTOR,UNITS, two numbers >= 0"},
         {{"--filter", "bilinear"}, "--filter needs nearest or linear"},
         {{"--cull", "sideways"}, "--cull needs front, back or none"},
+        {{"--outside", "border"}, "--outside needs clamp, lit or shadow"},
+        {{"--outside", "Lit"}, "--outside needs clamp, lit or shadow"},
+        {{"--outside"}, "missing value after \"--outside\""},
+        {{"--light-fov", "90"}, "--light-fov needs fixed or cone"},
+        {{"--light-fov", ""}, "--light-fov needs fixed or cone"},
         {{"--frames", "1", "--probe", "10"}, "--probe needs X,Y, two whole numbers >= 0"},
         {{"--frames", "1", "--probe", "-1,5"}, "--probe needs X,Y, two whole numbers >= 0"},
         {{"--frames", "1", "--probe", "1,2,3"}, "--probe needs X,Y, two whole numbers >= 0"},

@@ -167,4 +167,16 @@ TEST_F(KeyProcessing, EscapeEndsWithStatusOneAfterTheMoves) {
     EXPECT_EQ(result.out, "position 0 0 -9.8\n");
 }
 
+// An Escape tap between two idle callbacks leaves the key up but the press latched.
+TEST_F(KeyProcessing, ALatchedEscapeEndsWithStatusOne) {
+    const testing_support::ChildResult result = testing_support::runInChild([this] {
+        keys_.quit = 1;
+        processKeys();
+        std::printf("still running\n");
+    });
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
-// The keyboard callbacks: flags follow presses and releases, modifiers are
-// refreshed at every key event, space toggles the camera path, c prints the free camera.
+// The keyboard callbacks: flags follow presses and releases (letters typed
+// with Ctrl included), modifiers are refreshed at every key event, space
+// toggles the camera path and c prints the free camera once a press however
+// long the key is held, an Escape tap is latched.
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
@@ -108,6 +110,74 @@ TEST_F(Keyboard, EachSpaceBarPressTogglesThePathOnce) {
     EXPECT_EQ(record_.followCameraPath, 1);
     normalKeyReleased(' ', 0, 0);
     EXPECT_EQ(record_.followCameraPath, 1);
+}
+
+// A held key repeats as presses without releases between them; the keys that
+// act in these callbacks act on its first press only.
+TEST_F(Keyboard, AutoRepeatedPressesOfSpaceCAndEscapeActOnce) {
+    record_.followCameraPath = 1;
+    for (int i = 0; i < 3; ++i) normalKeyPressed(' ', 0, 0);
+    EXPECT_EQ(record_.followCameraPath, 0);
+    EXPECT_TRUE(normalKeyDown(' '));
+    normalKeyReleased(' ', 0, 0);
+    EXPECT_FALSE(normalKeyDown(' '));
+    normalKeyPressed(' ', 0, 0);
+    EXPECT_EQ(record_.followCameraPath, 1);
+
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 3; ++i) normalKeyPressed('c', 0, 0);
+    normalKeyPressed('C', 0, 0);  // Shift pressed while c is held: still the same key
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed, "1.500000,-2.000000,3.250000\n0.000000,0.000000,1.000000\n0.000000,1.000000,0.000000\n");
+    normalKeyReleased('C', 0, 0);
+    EXPECT_FALSE(normalKeyDown('c'));
+}
+
+// Escape pressed and released before the next idle callback still quits:
+// its press is latched until processKeys reads it.
+TEST_F(Keyboard, AnEscapeTapIsLatched) {
+    normalKeyPressed(27, 0, 0);
+    normalKeyReleased(27, 0, 0);
+    EXPECT_EQ(keys_.escape, 0);
+    EXPECT_EQ(keys_.quit, 1);
+}
+
+// Letters typed with Ctrl arrive as control characters, and a flying key may
+// be released with other modifiers than it was pressed with.
+TEST_F(Keyboard, CtrlLettersShareTheLettersFlags) {
+    const struct {
+        unsigned char press, release;
+        uint8_t KeyState::*flag;
+    } cases[] = {
+        {23, 'w', &KeyState::w}, {'w', 23, &KeyState::w}, {19, 'S', &KeyState::s},
+        {1, 1, &KeyState::a},    {4, 'd', &KeyState::d},  {17, 'q', &KeyState::q}, {5, 5, &KeyState::e},
+    };
+    for (const auto& c : cases) {
+        fakeModifiers = GLUT_ACTIVE_CTRL;
+        normalKeyPressed(c.press, 0, 0);
+        EXPECT_EQ(keys_.*c.flag, 1) << int{c.press};
+        EXPECT_EQ(heldFlags(keys_), 1) << int{c.press};
+        EXPECT_EQ(keys_.ctrl, GLUT_ACTIVE_CTRL);
+        normalKeyReleased(c.release, 0, 0);
+        EXPECT_EQ(heldFlags(keys_), 0) << int{c.release};
+        EXPECT_FALSE(normalKeyDown(c.press)) << int{c.press};
+    }
+}
+
+TEST_F(Keyboard, SpecialKeysAreDownUntilReleasedAndOddCodesAreIgnored) {
+    for (const int key : {GLUT_KEY_F1, GLUT_KEY_F12, GLUT_KEY_UP, 0x70 /* freeglut's left Shift */}) {
+        EXPECT_FALSE(specialKeyDown(key)) << key;
+        specialKeyPressed(key, 0, 0);
+        EXPECT_TRUE(specialKeyDown(key)) << key;
+        specialKeyReleased(key, 0, 0);
+        EXPECT_FALSE(specialKeyDown(key)) << key;
+    }
+    for (const int key : {-1, 512, 1 << 30}) {
+        specialKeyPressed(key, 0, 0);
+        EXPECT_FALSE(specialKeyDown(key)) << key;
+        specialKeyReleased(key, 0, 0);
+    }
+    EXPECT_EQ(keys_.specialDown.count(), 0u);
 }
 
 TEST_F(Keyboard, CPrintsTheFreeCameraEvenOnThePath) {

@@ -429,7 +429,7 @@ TEST_F(Passes, EachPassSetsItsOwnStateAndTheFrameEndsInTheAgreedState) {
     glAccum(GL_ACCUM, 1.0f);
     shadowThirdPass();
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC_ARB, &value);
-    EXPECT_EQ(value, GL_GEQUAL);
+    EXPECT_EQ(value, GL_GREATER);
     EXPECT_FALSE(glIsEnabled(GL_LIGHT0));
     EXPECT_TRUE(glIsEnabled(GL_LIGHT1));
 
@@ -448,6 +448,58 @@ TEST_F(Passes, EachPassSetsItsOwnStateAndTheFrameEndsInTheAgreedState) {
     glGetIntegerv(GL_MATRIX_MODE, &value);
     EXPECT_EQ(value, GL_MODELVIEW);
     expectViewport(kWindowSize, kWindowSize);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A floor beyond the caster's far plane (1024): the depth pass leaves it out,
+// so the map holds its cleared depth 1 everywhere, and the floor's own depth,
+// clamped to 1 for the comparison, equals the map's at every texel.
+GLuint floorBeyondTheFarPlaneList() {
+    static GLuint list = 0;
+    if (list != 0) return list;
+    list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    glNormal3f(0, 1, 0);
+    glBegin(GL_QUADS);
+    glVertex3f(-2000, -1100, 2000);
+    glVertex3f(2000, -1100, 2000);
+    glVertex3f(2000, -1100, -2000);
+    glVertex3f(-2000, -1100, -2000);
+    glEnd();
+    glEndList();
+    return list;
+}
+
+TEST_F(Passes, AtTheMapsOwnDepthTheLitPassLightsAndTheShadowPassLeavesBlack) {
+    data->sceneList = floorBeyondTheFarPlaneList();
+    data->sceneTime = 0;  // the caster looks straight down from (0, 10, 0)
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(0, -1000, 0, 0, -1100, 0, 0, 0, -1);
+    glGetFloatv(GL_MODELVIEW_MATRIX, data->cameraModelview);
+    for (bool nearest : {false, true}) {
+        SCOPED_TRACE(nearest ? "nearest" : "linear");
+        glActiveTextureARB(GL_TEXTURE1_ARB);
+        glBindTexture(GL_TEXTURE_2D, data->shadowTexture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, nearest ? GL_NEAREST : GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, nearest ? GL_NEAREST : GL_LINEAR);
+        invalidateShadowMap();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        shadowFirstPass();
+        const auto centre = []() {
+            unsigned char rgb[3] = {0, 0, 0};
+            glReadBuffer(GL_BACK);
+            glReadPixels(kWindowSize / 2, kWindowSize / 2, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+            return rgb[0] + rgb[1] + rgb[2];
+        };
+        shadowSecondPass();
+        EXPECT_GT(centre(), 30);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        shadowThirdPass();
+        EXPECT_EQ(centre(), 0);
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

@@ -6,6 +6,7 @@
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "engine/engine.h"
@@ -54,6 +55,39 @@ protected:
     testing_support::ScopedEngineData scoped_;
     EngineData& record_ = *scoped_;
 };
+
+// One line names everything the GL lacks; the pairs the demo always named
+// together read as they always did.
+TEST(GlRequirements, OneLineNamesWhatIsMissing) {
+    const struct {
+        int version;
+        const char* versionText;
+        std::set<std::string> absent;
+        const char* line;
+    } cases[] = {
+        {45, "4.5 (Compatibility Profile) Mesa", {}, ""},
+        {13, "1.3 Mesa", {}, ""},
+        {12, "1.2 Mesa", {}, "I require OpenGL 1.3 or later (this GL is 1.2 Mesa)"},
+        {10, "1.0 Mesa 22.3.6", {}, "I require OpenGL 1.3 or later (this GL is 1.0 Mesa 22.3.6)"},
+        {11, "1.1", {}, "I require OpenGL 1.3 or later (this GL is 1.1)"},
+        {0, nullptr, {}, "I require OpenGL 1.3 or later (this GL is of no known version)"},
+        {45, "4.5", {"GL_ARB_shadow"}, "I require ARB_shadow extension"},
+        {45, "4.5", {"GL_ARB_depth_texture", "GL_ARB_shadow"}, "I require ARB_depth_texture and ARB_shadow extensions"},
+        {45, "4.5", {"GL_ARB_multitexture", "GL_EXT_framebuffer_object"},
+         "I require ARB_multitexture and EXT_framebuffer_object extensions"},
+        {45, "4.5", {"GL_ARB_depth_texture", "GL_ARB_shadow", "GL_ARB_multitexture", "GL_EXT_framebuffer_object"},
+         "I require ARB_depth_texture, ARB_shadow, ARB_multitexture and EXT_framebuffer_object extensions"},
+        {10, "1.0", {"GL_EXT_framebuffer_object"},
+         "I require OpenGL 1.3 or later (this GL is 1.0) and EXT_framebuffer_object extension"},
+    };
+    for (const auto& c : cases) {
+        const auto has = [&](const char* extension) { return c.absent.count(extension) == 0; };
+        EXPECT_EQ(missingGlRequirements(c.version, c.versionText, has), c.line) << c.line;
+    }
+    // A version string of any length gives one line of bounded length.
+    const std::string longVersion(100000, '1');
+    EXPECT_LT(missingGlRequirements(10, longVersion.c_str(), [](const char*) { return true; }).size(), 120u);
+}
 
 TEST_F(ShadowMap, SizeIsTheMaximumTextureSizeUpTo4096) {
     const struct {

@@ -541,3 +541,38 @@ TEST(ParsePpmRefusesTest, HostileInputGivesNull) {
 }
 
 }  // namespace
+
+namespace {
+
+// A context that offers only GL 1.0 has no texture objects: the load makes no
+// call it lacks, reads nothing, and warns once. Runs in a process of its own,
+// whose context is made after the driver is told to offer GL 1.0.
+TEST(OldContextChild, DISABLED_LoadTwiceUnderGl10) {
+    setenv("MESA_GL_VERSION_OVERRIDE", "1.0", 1);
+    ensureGlContext();
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    ASSERT_NE(version, nullptr);
+    ASSERT_EQ(std::string(version).substr(0, 4), "1.0 ") << version;
+    TempDir dir;
+    const std::string present = dir.write("present.ppm", "P6\n2 2\n255\n" + pixelBytes(2, 2));
+    const std::string err = captureStderr([&] {
+        float width = 0.0f;
+        float height = 0.0f;
+        EXPECT_EQ(glmLoadTexture(present.c_str(), false, true, true, true, &width, &height), 0u);
+        EXPECT_EQ(width, 1.0f);
+        EXPECT_EQ(height, 1.0f);
+        // A missing file is not even looked for.
+        EXPECT_EQ(glmLoadTexture(dir.file("absent.png").c_str(), false, true, true, false, nullptr, nullptr), 0u);
+    });
+    EXPECT_EQ(err, "GLM: Warning: glmLoadTexture(): the GL context predates GL 1.1, textures are not loaded\n");
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST(OldContext, TexturesAreRefusedWithoutCallsTheContextLacks) {
+    const auto result = testing_support::runThisProgramsTest("OldContextChild.DISABLED_LoadTwiceUnderGl10", "");
+    ASSERT_TRUE(result.exited) << result.out << result.err;
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("[  PASSED  ] 1 test"), std::string::npos) << result.out << result.err;
+}
+
+}  // namespace

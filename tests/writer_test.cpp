@@ -1,7 +1,9 @@
 // Tests of glmWriteOBJ: the exact OBJ and MTL text for each mode, the mode
-// corrections, where the material library goes (and where it may not go),
-// the fatal paths, what a failed write leaves (nothing new), what a write
-// replaces, and a read-write-read round trip.
+// corrections, the same text in any locale, where the material library goes
+// (and where it may not go), the fatal paths, what a failed write leaves
+// (nothing new), what a write replaces (both files or neither), and a
+// read-write-read round trip. writer_round_trip_test.cpp runs the round trip
+// over real files.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -11,7 +13,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -42,13 +47,15 @@ namespace fs = std::filesystem;
 //   vertices  1 (0, 0, 0)  2 (1.5, -0.25, 0)  3 (1, 1, 2.125)  4 (1/3, 1, 0)
 //   normals   1 (0, 0, 1)  2 (0, 0, -1)
 //   texcoords 1 (0, 0)  2 (1, 0)  3 (0.5, 1)
-//   triangles T0 v 1 2 3, n 1 1 2,  t 1 2 3, f 1
-//             T1 v 1 3 4, n 1 2 -1, t 1 3 2, f 2
-//             T2 v 2 3 4, n 2 2 2,  t 2 3 1, f 3
-//   groups    " quad" [T1] then "default" [T0, T2] (list order)
+//   triangles T0 v 1 2 3, n 1 1 2,    t 1 2 3,    f 1
+//             T1 v 1 3 4, n -1 -1 -1, t 1 3 2,    f 2
+//             T2 v 2 3 4, n 2 2 2,    t -1 -1 -1, f 3
+//   groups    " quad" [T1] then "default" [T0, T2] (list order, as the
+//             reader lists them: "default" was made first)
 //
-// With materials: "default", "red" (shininess 128), "blue" (shininess 64);
-// T0 red, T1 blue, T2 default; group " quad" blue, "default" default.
+// With materials: "default", "red" (shininess 128, opacity 0.5, texture
+// "red 01.png"), "blue" (shininess 64); T0 red, T1 blue, T2 default; group
+// " quad" blue, "default" default.
 
 struct Parts {
     bool normals = true;
@@ -68,13 +75,14 @@ ModelBuilder modelBuilder(Parts parts) {
     if (parts.materials) {
         model.materialLibrary("scene.mtl");
         model.material({"default", {0.8f, 0.8f, 0.8f, 1}, {0.2f, 0.2f, 0.2f, 1}, {0, 0, 0, 1}, 65.0f});
-        red = model.material({"red", {1, 0, 0, 0.5f}, {0.1f, 0, 0, 1}, {0.5f, 0.5f, 0.5f, 1}, 128.0f});
+        const int map = static_cast<int>(model.texture("red 01.png", 0));
+        red = model.material({"red", {1, 0, 0, 0.5f}, {0.1f, 0, 0, 1}, {0.5f, 0.5f, 0.5f, 1}, 128.0f, map});
         blue = model.material({"blue", {0, 0, 1, 1}, {0, 0, 0.1f, 1}, {0.25f, 0.25f, 0.25f, 1}, 64.0f});
     }
     const uint32_t none = GLM_NO_INDEX;
     model.triangle({1, 2, 3}, {1, 1, 2}, {1, 2, 3}, red, 1);
-    model.triangle({1, 3, 4}, {1, 2, none}, {1, 3, 2}, blue, 2);
-    model.triangle({2, 3, 4}, {2, 2, 2}, {2, 3, 1}, 0, 3);
+    model.triangle({1, 3, 4}, {none, none, none}, {1, 3, 2}, blue, 2);
+    model.triangle({2, 3, 4}, {2, 2, 2}, {none, none, none}, 0, 3);
     model.group(" quad", {1}, blue);
     model.group("default", {0, 2}, 0);
     return model;
@@ -102,41 +110,44 @@ std::string header(const char* kind) {
            "#  \n";
 }
 
+// Numbers in their shortest form that reads back to the same float.
 const char* const kVertices =
     "\n# 4 vertices\n"
-    "v 0.000000 0.000000 0.000000\n"
-    "v 1.500000 -0.250000 0.000000\n"
-    "v 1.000000 1.000000 2.125000\n"
-    "v 0.333333 1.000000 0.000000\n";
+    "v 0 0 0\n"
+    "v 1.5 -0.25 0\n"
+    "v 1 1 2.125\n"
+    "v 0.33333334 1 0\n";
 
 const char* const kNormals =
     "\n# 2 normals\n"
-    "vn 0.000000 0.000000 1.000000\n"
-    "vn 0.000000 0.000000 -1.000000\n";
+    "vn 0 0 1\n"
+    "vn 0 0 -1\n";
 
 const char* const kFacetNormals =
     "\n# 3 normals\n"
-    "vn 0.000000 0.000000 1.000000\n"
-    "vn 0.000000 0.000000 1.000000\n"
-    "vn 0.000000 0.000000 1.000000\n";
+    "vn 0 0 1\n"
+    "vn 0 0 1\n"
+    "vn 0 0 1\n";
 
 const char* const kTexcoords =
     "\n# 3 texcoords\n"
-    "vt 0.000000 0.000000\n"
-    "vt 1.000000 0.000000\n"
-    "vt 0.500000 1.000000\n";
+    "vt 0 0\n"
+    "vt 1 0\n"
+    "vt 0.5 1\n";
 
 const char* const kCounts = "\n# 2 groups\n# 3 faces (triangles)\n\n";
 
-// Faces of T1, T0 and T2 in one mode.
+// Faces of T0, T2 and T1 in one mode.
 struct FaceLines {
-    const char* t1;
     const char* t0;
     const char* t2;
+    const char* t1;
 };
 
+// The reader's own first group, "default", takes the faces before any g
+// line; a name that starts with a blank follows "g" directly.
 std::string groupsText(const FaceLines& f) {
-    return std::string("g  quad\n") + f.t1 + "\n\ng default\n" + f.t0 + "\n" + f.t2 + "\n\n";
+    return std::string(f.t0) + "\n" + f.t2 + "\n\ng quad\n" + f.t1 + "\n";
 }
 
 struct ModeCase {
@@ -146,18 +157,19 @@ struct ModeCase {
     FaceLines faces;
 };
 
-const FaceLines kBareFaces = {"f 1 3 4", "f 1 2 3", "f 2 3 4"};
+const FaceLines kBareFaces = {"f 1 2 3", "f 2 3 4", "f 1 3 4"};
 
+// A corner without a normal or texture coordinate is written without one.
 std::vector<ModeCase> modeCases() {
     return {
         {"none", MODE_NONE, "", kBareFaces},
-        {"flat", MODE_FLAT, kFacetNormals, {"f 1//2 3//2 4//2", "f 1//1 2//1 3//1", "f 2//3 3//3 4//3"}},
-        {"smooth", MODE_SMOOTH, kNormals, {"f 1//1 3//2 4//-1", "f 1//1 2//1 3//2", "f 2//2 3//2 4//2"}},
-        {"texture", MODE_TEXTURE, kTexcoords, {"f 1/1 3/3 4/2", "f 1/1 2/2 3/3", "f 2/2 3/3 4/1"}},
+        {"flat", MODE_FLAT, kFacetNormals, {"f 1//1 2//1 3//1", "f 2//3 3//3 4//3", "f 1//2 3//2 4//2"}},
+        {"smooth", MODE_SMOOTH, kNormals, {"f 1//1 2//1 3//2", "f 2//2 3//2 4//2", "f 1 3 4"}},
+        {"texture", MODE_TEXTURE, kTexcoords, {"f 1/1 2/2 3/3", "f 2 3 4", "f 1/1 3/3 4/2"}},
         {"smooth+texture", MODE_SMOOTH | MODE_TEXTURE, std::string(kNormals) + kTexcoords,
-         {"f 1/1/1 3/3/2 4/2/-1", "f 1/1/1 2/2/1 3/3/2", "f 2/2/2 3/3/2 4/1/2"}},
+         {"f 1/1/1 2/2/1 3/3/2", "f 2//2 3//2 4//2", "f 1/1 3/3 4/2"}},
         {"flat+texture", MODE_FLAT | MODE_TEXTURE, std::string(kFacetNormals) + kTexcoords,
-         {"f 1/1/2 3/3/2 4/2/2", "f 1/1/1 2/2/1 3/3/1", "f 2/2/3 3/3/3 4/1/3"}},
+         {"f 1/1/1 2/2/1 3/3/1", "f 2//3 3//3 4//3", "f 1/1/2 3/3/2 4/2/2"}},
         {"unknown bits ignored", 32 | 64 | 128, "", kBareFaces},
     };
 }
@@ -188,6 +200,107 @@ TEST(WriteObj, WritesEachModeWithItsSectionsAndFaceForm) {
         EXPECT_EQ(text, header("OBJ") + kVertices + c.sections + kCounts + groupsText(c.faces));
         glmDelete(model);
     }
+}
+
+// The reader takes the first corner's form for the whole face, so a face has
+// texture coordinates, or normals, at all three corners or at none; an index
+// outside the model's data draws none and is written as none.
+TEST(WriteObj, FacesWithDataAtSomeCornersOnlyAreWrittenWithoutItAndWarned) {
+    struct Case {
+        const char* name;
+        testing_support::Corners normals;
+        testing_support::Corners texcoords;
+        const char* face;
+        const char* warnings;
+    };
+    const uint32_t none = GLM_NO_INDEX;
+    const Case cases[] = {
+        {"every corner", {1, 2, 1}, {3, 2, 1}, "f 1/3/1 2/2/2 3/1/1", ""},
+        {"a normal missing", {1, none, 1}, {3, 2, 1}, "f 1/3 2/2 3/1",
+         "GLM: Warning: glmWriteOBJ() warning: 1 triangles with normals at some corners only written without "
+         "them.\n"},
+        {"a texture coordinate missing", {1, 2, 1}, {3, none, 1}, "f 1//1 2//2 3//1",
+         "GLM: Warning: glmWriteOBJ() warning: 1 triangles with texture coordinates at some corners only "
+         "written without them.\n"},
+        {"texture coordinates outside the model's", {none, none, none}, {0, 4, 0xFFFFFFFBu}, "f 1 2 3", ""},
+        {"one inside, the others outside", {1, 0, 3}, {1, 0, 0}, "f 1 2 3",
+         "GLM: Warning: glmWriteOBJ() warning: 1 triangles with texture coordinates at some corners only "
+         "written without them.\n"
+         "GLM: Warning: glmWriteOBJ() warning: 1 triangles with normals at some corners only written without "
+         "them.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string obj = dir.file("scene.obj");
+        const ChildResult child = runInChild([&] {
+            ModelBuilder model;
+            model.vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+            model.normals({{0, 0, 1}, {0, 0, -1}});
+            model.texcoords({{0, 0}, {1, 0}, {0, 1}});
+            model.group("default", {model.triangle({1, 2, 3}, c.normals, c.texcoords)});
+            glmWriteOBJ(model.get(), obj.c_str(), MODE_SMOOTH | MODE_TEXTURE);
+        });
+        ASSERT_TRUE(child.exited);
+        EXPECT_EQ(child.status, 0);
+        EXPECT_EQ(child.err, c.warnings);
+        const std::string text = readFile(obj);
+        EXPECT_NE(text.find(std::string("\n") + c.face + "\n"), std::string::npos) << text;
+    }
+}
+
+// A degenerate triangle's facet normal is not a number: it is left out, the
+// others numbered anew, and the triangle written without a normal.
+TEST(WriteObj, FacetNormalsThatAreNotNumbersAreLeftOut) {
+    TempDir dir;
+    GlmModel* model = makeModel();
+    model->facetnorms[3 * 1 + 1] = std::nanf("");
+    const std::string text = writeAndRead(model, dir.file("out.obj"), MODE_FLAT);
+    EXPECT_EQ(text, header("OBJ") + kVertices + "\n# 2 normals\nvn 0 0 1\nvn 0 0 1\n" + kCounts +
+                        groupsText({"f 1 2 3", "f 2//2 3//2 4//2", "f 1//1 3//1 4//1"}));
+    glmDelete(model);
+}
+
+// The reader keeps the rest of a g line, the blank after "g" included, as the
+// name, up to the line end less one CR; it creates groups in the order their
+// names first appear, after its own "default", and lists the newest first.
+TEST(WriteObj, GroupLinesGiveTheReaderBackTheGroupsInTheirOrder) {
+    TempDir dir;
+    ModelBuilder model;
+    model.vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    const uint32_t t0 = model.triangle({1, 2, 3});
+    const uint32_t t1 = model.triangle({2, 3, 1});
+    const uint32_t t2 = model.triangle({3, 1, 2});
+    // List order, newest first.
+    model.group(" empty", {});
+    model.group(" cr\r", {t2});
+    model.group("\ttab", {t1});
+    model.group("", {});
+    model.group("plain", {t0, t2});
+    model.group("default", {});
+    const std::string text = writeAndRead(model.get(), dir.file("out.obj"), MODE_NONE);
+    EXPECT_EQ(text, header("OBJ") +
+                        "\n# 3 vertices\nv 0 0 0\nv 1 0 0\nv 0 1 0\n"
+                        "\n# 6 groups\n# 4 faces (triangles)\n\n"
+                        "g plain\n"
+                        "f 1 2 3\n"
+                        "\n"
+                        "g\n"
+                        "g\ttab\n"
+                        "f 2 3 1\n"
+                        "\n"
+                        "g plain\n"
+                        "f 3 1 2\n"
+                        "\n"
+                        "g cr\r\r\n"
+                        "f 3 1 2\n"
+                        "\n"
+                        "g empty\n");
+    GlmModel* copy = glmReadOBJ(dir.file("out.obj").c_str());
+    std::vector<std::string> names;
+    for (const GlmGroup* group = copy->groups; group != nullptr; group = group->next) names.push_back(group->name);
+    EXPECT_EQ(names, (std::vector<std::string>{" empty", " cr\r", "\ttab", "", " plain", "default"}));
+    glmDelete(copy);
 }
 
 TEST(WriteObj, LeavesTheModelUnchanged) {
@@ -263,38 +376,44 @@ TEST(WriteObj, CorrectsModesTheModelCannotServeWithWarnings) {
     }
 }
 
+// Each face's material is switched to where it changes, back to "default"
+// too; the group takes blue from its face.
 const char* const kMaterialGroups =
-    "g  quad\n"
-    "usemtl blue\n"
-    "f 1 3 4\n"
-    "\n"
-    "g default\n"
-    "usemtl default\n"
     "usemtl red\n"
     "f 1 2 3\n"
+    "usemtl default\n"
     "f 2 3 4\n"
-    "\n";
+    "\n"
+    "g quad\n"
+    "usemtl blue\n"
+    "f 1 3 4\n";
 
+// Material 0 comes before any newmtl line, where the reader sets it; Ns is
+// the inverse of the reader's Ns / 100 * 128.
 std::string expectedLibrary() {
     return header("MTL") +
            "\n"
-           "newmtl default\n"
-           "Ka 0.200000 0.200000 0.200000\n"
-           "Kd 0.800000 0.800000 0.800000\n"
-           "Ks 0.000000 0.000000 0.000000\n"
-           "Ns 50.781250\n"
+           "# default: the material of faces before any usemtl\n"
+           "Ka 0.2 0.2 0.2\n"
+           "Kd 0.8 0.8 0.8\n"
+           "Ks 0 0 0\n"
+           "Ns 50.78125\n"
+           "d 1\n"
            "\n"
            "newmtl red\n"
-           "Ka 0.100000 0.000000 0.000000\n"
-           "Kd 1.000000 0.000000 0.000000\n"
-           "Ks 0.500000 0.500000 0.500000\n"
-           "Ns 100.000000\n"
+           "Ka 0.1 0 0\n"
+           "Kd 1 0 0\n"
+           "Ks 0.5 0.5 0.5\n"
+           "Ns 100\n"
+           "d 0.5\n"
+           "map_Kd red 01.png\n"
            "\n"
            "newmtl blue\n"
-           "Ka 0.000000 0.000000 0.100000\n"
-           "Kd 0.000000 0.000000 1.000000\n"
-           "Ks 0.250000 0.250000 0.250000\n"
-           "Ns 50.000000\n"
+           "Ka 0 0 0.1\n"
+           "Kd 0 0 1\n"
+           "Ks 0.25 0.25 0.25\n"
+           "Ns 50\n"
+           "d 1\n"
            "\n";
 }
 
@@ -314,18 +433,48 @@ TEST(WriteObj, MaterialModeCombinesWithNormalsAndTexcoords) {
     GlmModel* model = makeMaterialModel();
     const std::string text = writeAndRead(model, dir.file("scene.obj"), MODE_SMOOTH | MODE_TEXTURE | MODE_MATERIAL);
     EXPECT_EQ(text, header("OBJ") + "\nmtllib scene.mtl\n\n" + kVertices + kNormals + kTexcoords + kCounts +
-                        "g  quad\nusemtl blue\nf 1/1/1 3/3/2 4/2/-1\n\n"
-                        "g default\nusemtl default\nusemtl red\nf 1/1/1 2/2/1 3/3/2\nf 2/2/2 3/3/2 4/1/2\n\n");
+                        "usemtl red\nf 1/1/1 2/2/1 3/3/2\nusemtl default\nf 2//2 3//2 4//2\n\n"
+                        "g quad\nusemtl blue\nf 1/1 3/3 4/2\n");
     EXPECT_EQ(readFile(dir.file("scene.mtl")), expectedLibrary());
     glmDelete(model);
+}
+
+// A host program may switch to its user's locale; the text stays the same.
+TEST(WriteObj, WritesTheSameTextInADecimalCommaLocale) {
+    TempDir dir;
+    const int mode = MODE_SMOOTH | MODE_TEXTURE | MODE_MATERIAL;
+    fs::create_directory(dir.file("c"));
+    fs::create_directory(dir.file("de"));
+    for (const char* locale : {"C", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const std::string obj = dir.file(std::string(locale) == "C" ? "c/scene.obj" : "de/scene.obj");
+        const ChildResult child = runInChild([&] {
+            if (std::setlocale(LC_ALL, locale) == nullptr) {
+                std::fprintf(stderr, "locale %s missing (tools/setup.sh makes it)\n", locale);
+                std::_Exit(3);
+            }
+            // The locale took: printf would write a decimal comma.
+            char probe[16];
+            std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+            if (std::string(locale) != "C" && std::string(probe) != "1,5") std::_Exit(4);
+            GlmModel* model = makeMaterialModel();
+            glmWriteOBJ(model, obj.c_str(), mode);
+            glmDelete(model);
+        });
+        ASSERT_TRUE(child.exited);
+        ASSERT_EQ(child.status, 0) << child.err;
+    }
+    EXPECT_EQ(readFile(dir.file("de/scene.obj")), readFile(dir.file("c/scene.obj")));
+    EXPECT_EQ(readFile(dir.file("de/scene.mtl")), readFile(dir.file("c/scene.mtl")));
+    EXPECT_NE(readFile(dir.file("de/scene.obj")).find("v 1.5 -0.25 0\n"), std::string::npos);
+    EXPECT_EQ(readFile(dir.file("de/scene.mtl")), expectedLibrary());
 }
 
 TEST(WriteObj, TriangleMaterialSwitchesWriteUsemtlWithoutMaterialMode) {
     TempDir dir;
     GlmModel* model = makeMaterialModel();
     const std::string text = writeAndRead(model, dir.file("scene.obj"), MODE_NONE);
-    EXPECT_EQ(text, header("OBJ") + kVertices + kCounts +
-                        "g  quad\nusemtl blue\nf 1 3 4\n\ng default\nusemtl red\nf 1 2 3\nf 2 3 4\n\n");
+    EXPECT_EQ(text, header("OBJ") + kVertices + kCounts + kMaterialGroups);
     EXPECT_FALSE(fs::exists(dir.file("scene.mtl")));
     glmDelete(model);
 }
@@ -401,6 +550,28 @@ TEST(WriteObj, RefusesLibraryNamesThatLeaveTheOutputDirectory) {
     }
 }
 
+// Of two or more words on an mtllib line the reader takes the second.
+TEST(WriteObj, RefusesALibraryNameWithABlank) {
+    for (const char* name : {"my scene.mtl", "scene.mtl\tother.mtl", "scene.mtl\nv 1 2 3"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const std::string obj = dir.file("scene.obj");
+        const ChildResult child = runInChild([&] {
+            GlmModel* model = makeMaterialModel();
+            std::free(model->mtllibname);
+            model->mtllibname = strdup(name);
+            glmWriteOBJ(model, obj.c_str(), MODE_MATERIAL);
+            glmDelete(model);
+        });
+        ASSERT_TRUE(child.exited);
+        EXPECT_EQ(child.status, 0);
+        EXPECT_EQ(child.err, std::string("GLM: Warning: glmWriteOBJ() warning: material library name \"") + name +
+                                 "\" holds a blank, which an mtllib line cannot hold; no material library written.\n");
+        EXPECT_EQ(readFile(obj), header("OBJ") + kVertices + kCounts + kMaterialGroups);
+        EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"scene.obj"});
+    }
+}
+
 TEST(WriteObj, RefusesALibraryNameThatIsTheObjFileItself) {
     TempDir dir;
     const std::string obj = dir.file("scene.obj");
@@ -448,6 +619,39 @@ TEST(WriteObj, MaterialIndexOutsideTheModelAborts) {
     EXPECT_EQ(child.signal, SIGABRT);
     EXPECT_NE(child.err.find("GLM: Fatal API Usage: glmWriteOBJ(): material index 3 outside the model's 3 materials."),
               std::string::npos);
+}
+
+// A name is written on a line of its own; a line end in it would make the
+// rest of the name a command of the file.
+TEST(WriteObj, NamesWithLineEndsAndTexturesOutsideTheModelAbort) {
+    struct Case {
+        const char* name;
+        std::function<void(GlmModel*)> breakModel;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"group name", [](GlmModel* model) { model->groups->name = strdup(" quad\nv 9 9 9"); },
+         "glmWriteOBJ(): the name of group 0 holds a line end."},
+        {"material name", [](GlmModel* model) { model->materials[2].name = strdup("blue\nmtllib x.mtl"); },
+         "glmWriteOBJ(): the name of material 2 holds a line end."},
+        {"texture index", [](GlmModel* model) { model->materials[2].map_diffuse = 1; },
+         "glmWriteOBJ(): material 2 names texture 1 outside the model's 1 textures."},
+        {"texture name", [](GlmModel* model) { model->textures[0].name = strdup("red.png\nnewmtl x"); },
+         "glmWriteOBJ(): the name of texture 0 holds a line end."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const ChildResult child = runInChild([&] {
+            GlmModel* model = makeMaterialModel();
+            c.breakModel(model);
+            glmWriteOBJ(model, dir.file("scene.obj").c_str(), MODE_MATERIAL);
+        });
+        EXPECT_TRUE(child.signaled);
+        EXPECT_EQ(child.signal, SIGABRT);
+        EXPECT_NE(child.err.find(std::string("GLM: Fatal API Usage: ") + c.message), std::string::npos) << child.err;
+        EXPECT_TRUE(fs::is_empty(dir.path()));
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -638,6 +842,168 @@ TEST(WriteObj, FilesAndFoldersWithoutWritePermissionAreLeftAlone) {
         EXPECT_EQ(snapshot(dir.path()), before);
         fs::permissions(dir.file("locked"), fs::perms(0755));
         fs::permissions(dir.file("open/locked"), fs::perms(0755));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The pair of files. The library takes its place first; when the OBJ file
+// cannot follow, the old library is put back (a new one removed), so that
+// both files are replaced or neither.
+
+// How the writer's renames go in the child that writes: each is the system's
+// unless the plan says otherwise.
+struct RenamePlan {
+    std::string failInto;     // the first rename onto this path fails with EPERM, as in a sticky folder
+    bool noExchange = false;  // the file system cannot swap two files
+    std::string failPutBack;  // once a rename has failed, so does every rename onto this path
+    bool failed = false;
+};
+RenamePlan renamePlan;
+
+int plannedRename(const char* from, const char* to, unsigned int flags) {
+    if (renamePlan.noExchange && (flags & RENAME_EXCHANGE) != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    if ((!renamePlan.failed && to == renamePlan.failInto) || (renamePlan.failed && to == renamePlan.failPutBack)) {
+        renamePlan.failed = true;
+        errno = EPERM;
+        return -1;
+    }
+    return renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
+}
+
+TEST(WriteObj, PairOfFilesIsReplacedWholeOrNotAtAll) {
+    struct Case {
+        const char* name;
+        const char* mtllibname;
+        const char* failInto;  // relative to the folder
+        bool noExchange;
+        std::string error;     // the folder in place of each %s
+    };
+    const std::string objFailed = "glmWriteOBJ() failed: error writing file \"%s/scene.obj\".";
+    const Case cases[] = {
+        {"the obj cannot follow: the old library is put back", "scene.mtl", "scene.obj", false, objFailed},
+        {"the same where files cannot be swapped", "scene.mtl", "scene.obj", true, objFailed},
+        {"the obj cannot follow: the new library is removed", "new.mtl", "scene.obj", false, objFailed},
+        {"the library cannot take its place", "scene.mtl", "scene.mtl", false,
+         "glmWriteMTL() failed: error writing file \"%s/scene.mtl\"."},
+        {"the library cannot take its place where files cannot be swapped", "scene.mtl", "scene.mtl", true,
+         "glmWriteMTL() failed: error writing file \"%s/scene.mtl\"."},
+    };
+    for (const Case& c : cases) {
+        for (const bool unwind : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (unwind ? ", handler unwinds" : ", exits"));
+            TempDir dir;
+            dir.write("scene.obj", "good obj\n");
+            dir.write("scene.mtl", "good mtl\n");
+            const auto before = snapshot(dir.path());
+            renamePlan = RenamePlan();
+            renamePlan.failInto = dir.file(c.failInto);
+            renamePlan.noExchange = c.noExchange;
+            const ChildResult child = writeInChild(
+                [] { __glmSetWriterRename(plannedRename); },
+                [&] {
+                    GlmModel* model = makeMaterialModel();
+                    std::free(model->mtllibname);
+                    model->mtllibname = strdup(c.mtllibname);
+                    return model;
+                },
+                dir.file("scene.obj"), MODE_MATERIAL, unwind);
+            ASSERT_TRUE(child.exited);
+            EXPECT_EQ(child.status, unwind ? 42 : 1);
+            std::string error = c.error;
+            error.replace(error.find("%s"), 2, dir.path());
+            EXPECT_EQ(child.err, "GLM: Fatal Error: " + error + "\n");
+            EXPECT_EQ(snapshot(dir.path()), before);
+        }
+    }
+}
+
+TEST(WriteObj, PairOfFilesIsReplacedWhereFilesCannotBeSwapped) {
+    TempDir dir;
+    dir.write("scene.obj", "old obj\n");
+    dir.write("scene.mtl", "old mtl\n");
+    renamePlan = RenamePlan();
+    renamePlan.noExchange = true;
+    const ChildResult child = writeInChild([] { __glmSetWriterRename(plannedRename); }, makeMaterialModel,
+                                           dir.file("scene.obj"), MODE_MATERIAL, false);
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.status, 0);
+    EXPECT_EQ(child.err, "");
+    EXPECT_EQ(readFile(dir.file("scene.obj")), header("OBJ") + "\nmtllib scene.mtl\n\n" + kVertices + kCounts +
+                                                    kMaterialGroups);
+    EXPECT_EQ(readFile(dir.file("scene.mtl")), expectedLibrary());
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"scene.mtl", "scene.obj"}));
+}
+
+// Should the old library not go back either, the message says where it is.
+TEST(WriteObj, LibraryThatCannotBePutBackIsNamed) {
+    for (const bool noExchange : {false, true}) {
+        SCOPED_TRACE(noExchange ? "files cannot be swapped" : "files are swapped");
+        TempDir dir;
+        dir.write("scene.obj", "good obj\n");
+        dir.write("scene.mtl", "good mtl\n");
+        renamePlan = RenamePlan();
+        renamePlan.failInto = dir.file("scene.obj");
+        renamePlan.failPutBack = dir.file("scene.mtl");
+        renamePlan.noExchange = noExchange;
+        const ChildResult child = writeInChild([] { __glmSetWriterRename(plannedRename); }, makeMaterialModel,
+                                               dir.file("scene.obj"), MODE_MATERIAL, false);
+        ASSERT_TRUE(child.exited);
+        EXPECT_EQ(child.status, 1);
+        const std::string prefix = "GLM: Fatal Error: glmWriteOBJ() failed: error writing file \"" +
+                                   dir.file("scene.obj") + "\"; the material library \"" + dir.file("scene.mtl") +
+                                   "\" could not be put back, its old contents are kept as \"" + dir.path() +
+                                   "/.scene.mtl.";
+        ASSERT_EQ(child.err.substr(0, prefix.size()), prefix) << child.err;
+        const std::string kept = child.err.substr(prefix.size() - std::string(".scene.mtl.").size() -
+                                                  dir.path().size() - 1);
+        const std::string keptPath = kept.substr(0, kept.find('"'));
+        EXPECT_EQ(readFile(keptPath), "good mtl\n");
+        EXPECT_EQ(readFile(dir.file("scene.obj")), "good obj\n");
+        EXPECT_EQ(readFile(dir.file("scene.mtl")), expectedLibrary());
+        EXPECT_EQ(filesIn(dir.path()).size(), 3u);
+    }
+}
+
+// In a folder with the sticky bit only a file's owner (or the folder's, or
+// root) may rename over it. A file of another user there may be writable,
+// yet cannot be replaced whole: it is refused before anything is written.
+TEST(WriteObj, FilesOfOtherUsersInAStickyFolderAreRefusedBeforeAnythingIsWritten) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to two users";
+    struct Case {
+        const char* name;
+        const char* rootsFile;  // the other user's
+        std::string error;
+    };
+    const Case cases[] = {
+        {"obj file", "scene.obj", "glmWriteOBJ() failed: can't open file \"%s/sticky/scene.obj\" to write."},
+        {"library", "scene.mtl", "glmWriteMTL() failed: can't open file \"%s/sticky/scene.mtl\"."},
+    };
+    const uid_t nobody = 65534;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::permissions(dir.path(), fs::perms(0755));
+        dir.write("sticky/scene.obj", "good obj\n");
+        dir.write("sticky/scene.mtl", "good mtl\n");
+        ASSERT_EQ(chmod(dir.file("sticky").c_str(), 01777), 0);
+        for (const char* file : {"scene.obj", "scene.mtl"}) {
+            ASSERT_EQ(chmod(dir.file(std::string("sticky/") + file).c_str(), 0666), 0);
+            if (std::string(file) != c.rootsFile) {
+                ASSERT_EQ(chown(dir.file(std::string("sticky/") + file).c_str(), nobody, nobody), 0);
+            }
+        }
+        const auto before = snapshot(dir.path());
+        const ChildResult child =
+            writeInChild(dropRoot, makeMaterialModel, dir.file("sticky/scene.obj"), MODE_MATERIAL, false);
+        ASSERT_TRUE(child.exited);
+        EXPECT_EQ(child.status, 1);
+        std::string error = c.error;
+        error.replace(error.find("%s"), 2, dir.path());
+        EXPECT_EQ(child.err, "GLM: Fatal Error: " + error + "\n");
+        EXPECT_EQ(snapshot(dir.path()), before);
     }
 }
 
@@ -898,7 +1264,9 @@ const char* const kSourceObj =
     "g lid\n"
     "f 2/2/2 3/3/3 5/1/1\n"
     "usemtl red\n"
-    "f 4/4/3 5/1/2 1/3/1\n";
+    "f 4/4/3 5/1/2 1/3/1\n"
+    "g box\n"
+    "f 1//2 3//3 5//1\n";
 
 const char* const kSourceMtl =
     "newmtl red\n"
@@ -906,24 +1274,12 @@ const char* const kSourceMtl =
     "Kd 0.9 0.1 0.1\n"
     "Ks 0.5 0.5 0.5\n"
     "Ns 50\n"
+    "d 0.8\n"
     "newmtl blue\n"
     "Kd 0.1 0.1 0.9\n"
     "Ks 0.3 0.3 0.3\n"
-    "Ns 33\n";
-
-const GlmGroup* groupNamed(const GlmModel* model, const std::string& name) {
-    for (const GlmGroup* group = model->groups; group != nullptr; group = group->next) {
-        if (name == group->name) return group;
-    }
-    return nullptr;
-}
-
-const GlmMaterial* materialNamed(const GlmModel* model, const std::string& name) {
-    for (uint32_t i = 0; i < model->nummaterials; ++i) {
-        if (name == model->materials[i].name) return &model->materials[i];
-    }
-    return nullptr;
-}
+    "Ns 33\n"
+    "map_Kd blue.png\n";
 
 void expectFloatsEqual(const float* a, const float* b, size_t count) {
     for (size_t i = 0; i < count; ++i) EXPECT_EQ(a[i], b[i]) << "at " << i;
@@ -934,9 +1290,10 @@ TEST(WriteObj, ModelReadBackAfterWritingKeepsItsData) {
     TempDir out;
     in.write("in.mtl", kSourceMtl);
     const std::string source = in.write("in.obj", kSourceObj);
+    __glmSetTextureLoader(noTexture);
     GlmModel* original = glmReadOBJ(source.c_str());
     ASSERT_NE(original, nullptr);
-    ASSERT_EQ(original->numtriangles, 5u);
+    ASSERT_EQ(original->numtriangles, 6u);
 
     const std::string written = out.file("copy.obj");
     glmWriteOBJ(original, written.c_str(), MODE_SMOOTH | MODE_TEXTURE | MODE_MATERIAL);
@@ -952,37 +1309,44 @@ TEST(WriteObj, ModelReadBackAfterWritingKeepsItsData) {
     expectFloatsEqual(copy->texcoords + 2, original->texcoords + 2, 2 * original->numtexcoords);
     ASSERT_EQ(copy->numtriangles, original->numtriangles);
 
-    // Groups come back in reverse order, so triangles are matched group by
-    // group; each written name gains the blank after "g".
-    for (const GlmGroup* group = original->groups; group != nullptr; group = group->next) {
-        SCOPED_TRACE(group->name);
-        const GlmGroup* again = groupNamed(copy, std::string(" ") + group->name);
-        ASSERT_NE(again, nullptr);
-        ASSERT_EQ(again->numtriangles, group->numtriangles);
-        for (uint32_t i = 0; i < group->numtriangles; ++i) {
-            const GlmTriangle& a = original->triangles[group->triangles[i]];
-            const GlmTriangle& b = copy->triangles[again->triangles[i]];
-            for (int k = 0; k < 3; ++k) {
-                EXPECT_EQ(b.vindices[k], a.vindices[k]);
-                EXPECT_EQ(b.nindices[k], a.nindices[k]);
-                EXPECT_EQ(b.tindices[k], a.tindices[k]);
-            }
-            EXPECT_STREQ(copy->materials[b.material].name, original->materials[a.material].name);
+    for (uint32_t i = 0; i < original->numtriangles; ++i) {
+        const GlmTriangle& a = original->triangles[i];
+        const GlmTriangle& b = copy->triangles[i];
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(b.vindices[k], a.vindices[k]);
+            EXPECT_EQ(b.nindices[k], a.nindices[k]);
+            EXPECT_EQ(b.tindices[k], a.tindices[k]);
         }
+        EXPECT_EQ(b.material, a.material);
     }
 
+    // The same groups, in the same order, with the same names.
+    const GlmGroup* again = copy->groups;
+    for (const GlmGroup* group = original->groups; group != nullptr; group = group->next, again = again->next) {
+        SCOPED_TRACE(group->name);
+        ASSERT_NE(again, nullptr);
+        EXPECT_STREQ(again->name, group->name);
+        EXPECT_EQ(again->material, group->material);
+        ASSERT_EQ(again->numtriangles, group->numtriangles);
+        for (uint32_t i = 0; i < group->numtriangles; ++i) EXPECT_EQ(again->triangles[i], group->triangles[i]);
+    }
+    EXPECT_EQ(again, nullptr);
+
+    ASSERT_EQ(copy->nummaterials, original->nummaterials);
     for (uint32_t i = 0; i < original->nummaterials; ++i) {
         const GlmMaterial& a = original->materials[i];
+        const GlmMaterial& b = copy->materials[i];
         SCOPED_TRACE(a.name);
-        const GlmMaterial* b = materialNamed(copy, a.name);
-        ASSERT_NE(b, nullptr);
-        for (int k = 0; k < 3; ++k) {
-            EXPECT_NEAR(b->ambient[k], a.ambient[k], 1e-6);
-            EXPECT_NEAR(b->diffuse[k], a.diffuse[k], 1e-6);
-            EXPECT_NEAR(b->specular[k], a.specular[k], 1e-6);
-        }
-        EXPECT_NEAR(b->shininess, a.shininess, 1e-4);
+        EXPECT_STREQ(b.name, a.name);
+        expectFloatsEqual(b.ambient, a.ambient, 4);
+        expectFloatsEqual(b.diffuse, a.diffuse, 4);
+        expectFloatsEqual(b.specular, a.specular, 4);
+        EXPECT_EQ(b.shininess, a.shininess);
+        EXPECT_EQ(b.map_diffuse, a.map_diffuse);
     }
+    ASSERT_EQ(copy->numtextures, 1u);
+    EXPECT_STREQ(copy->textures[0].name, "blue.png");
+    __glmSetTextureLoader(nullptr);
     glmDelete(original);
     glmDelete(copy);
 }

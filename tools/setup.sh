@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  freeglut3-dev libglu1-mesa-dev libdevil-dev libepoxy-dev
+  freeglut3-dev libglu1-mesa-dev libdevil-dev zlib1g-dev libepoxy-dev
   libgtest-dev libbenchmark-dev libtinyobjloader-dev
   libgl1-mesa-dri xvfb xauth x11-utils mesa-utils xdotool
   clang libclang-rt-14-dev

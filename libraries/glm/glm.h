@@ -330,17 +330,61 @@ unsigned int glmList(GlmModel* model, int mode);
 
 /* Writes the model as an OBJ file and, with MODE_MATERIAL and a library name,
  * its MTL file beside it; a mode the model cannot serve is corrected with a
- * warning. Each file is written under a temporary name in its target's
- * directory and renamed into place once both are complete, so a failed write
- * leaves existing files as they were and no new ones. A symbolic link is kept
- * and the file it leads to replaced, keeping that file's mode; a new file gets
- * fopen's mode. A device or pipe is written straight and gets no library
- * beside it. A file or directory the writer may not write, or a write error,
- * ends the process with status 1. A library name is refused with a warning
- * (no MTL file and no mtllib line) when it would leave the OBJ file's
- * directory (absolute, or with a ".." part), or leads to the OBJ file itself,
- * to the library the model was read from (the written library keeps no
- * opacity or texture), or to something other than a regular file. */
+ * warning.
+ *
+ * The text reads back as the model: one read from a file and written with
+ * all it holds (MODE_SMOOTH | MODE_TEXTURE | MODE_MATERIAL, or MODE_FLAT in
+ * place of MODE_SMOOTH when it has no normals) comes back from glmReadOBJ
+ * with the same vertices, normals and texture coordinates bit for bit, the
+ * same triangles in the same order, the same groups in the same order with
+ * the same names and triangles, and the same materials; written again, it
+ * gives the same text. To that end:
+ *  - Numbers are written in the shortest form that reads back to the same
+ *    float ("0.1", "1e-07", "-0", "inf", "nan"; a NaN's payload as
+ *    "nan(0x12)"), the same whatever the caller's locale: a host program's
+ *    decimal comma never reaches the file.
+ *  - A face has texture coordinates, and normals, at all three corners or at
+ *    none: "v/t/n", "v/t", "v//n" or "v", never -1. An index outside the
+ *    model's arrays (which draws nothing) is written as none; a triangle
+ *    with texture coordinates or normals at some corners only is written
+ *    without them, with a warning (the reader takes the first corner's form
+ *    for all three).
+ *  - MODE_FLAT writes the facet normals that are numbers, numbered anew; a
+ *    triangle whose facet normal is not a number (a degenerate one) gets none.
+ *  - Faces go in the order of the model's triangles, with a g line where the
+ *    group changes, and every group is named where the reader must create it
+ *    to list the groups in the model's order. The reader's own first group,
+ *    "default", takes the faces before any g line. A group name that starts
+ *    with a blank follows "g" directly, as the reader keeps it; any other
+ *    gets a blank before it (and comes back with it).
+ *  - When the model has materials, usemtl lines, in every mode, give each
+ *    face its material ("default" included) and each group its own.
+ *  - The MTL file holds each material's Ka, Kd, Ks, Ns (the exponent the
+ *    reader scales back to the same shininess), d and map_Kd; material 0
+ *    ("default") has no newmtl line but comes first, where the reader gives
+ *    it the lines before any newmtl.
+ * A name with a line end in it, or a material naming a texture outside the
+ * model's, is misuse and aborts before any file is made.
+ *
+ * Each file is written under a temporary name in its target's directory and
+ * renamed into place once both are complete, so a failed write leaves
+ * existing files as they were and no new ones. The two files are replaced
+ * as a pair: the library takes its place first (where the file system can,
+ * trading places with the old one in one step), and should the OBJ file then
+ * fail to take its own, the old library is put back (a new one removed);
+ * should even that fail, the message names where the old library is kept.
+ * A file that could not be replaced whole is refused before anything is
+ * written: one the writer may not write, or one owned by another user in a
+ * folder with the sticky bit (unless the writer owns the folder or is root).
+ * A symbolic link is kept and the file it leads to replaced, keeping that
+ * file's mode; a new file gets fopen's mode. A device or pipe is written
+ * straight and gets no library beside it. A file or directory the writer may
+ * not write, or a write error, ends the process with status 1. A library
+ * name is refused with a warning (no MTL file and no mtllib line) when it
+ * would leave the OBJ file's directory (absolute, or with a ".." part), holds
+ * a blank (an mtllib line names one word), or leads to the OBJ file itself,
+ * to the library the model was read from (the written library keeps only
+ * what the model holds of it), or to something other than a regular file. */
 void glmWriteOBJ(GlmModel* model, const char* filename, int mode);
 
 /* Images. A texture file is read whole into memory (only regular files: a
@@ -350,10 +394,14 @@ void glmWriteOBJ(GlmModel* model, const char* filename, int mode);
  *
  * Accepted formats, recognised by their contents whatever the file name:
  * PNG (every standard colour type and depth; an indexed image needs a palette
- * entry for every index), JPEG (baseline or progressive Huffman, 8-bit, 1 or 3
- * components, at most 100 scans), BMP (Windows header, bottom-up,
- * uncompressed, 1/4/8/24/32 bits, full palette), TGA (uncompressed
- * colour-mapped, true-colour or grey) and PNM (P1 to P6, maximum value up to
+ * entry for every index, and transparency for no more entries than that; the
+ * image data may inflate to its rows and no more, the compressed text and
+ * colour-profile chunks to 1 MB together), JPEG (baseline or progressive
+ * Huffman, 8-bit, 1 or 3 components, at most 100 scans), BMP (Windows header,
+ * bottom-up, uncompressed, 1/4/8/24/32 bits, every pixel indexing an entry the
+ * colours-used count covers), TGA (uncompressed colour-mapped with 8-bit
+ * indices into a map of 24 or 32-bit entries from index 0, true-colour or
+ * grey) and PNM (P1 to P6, maximum value up to
  * 255, the plain header layout: magic alone on its line, numbers separated by
  * single spaces, comments on lines of their own); an uncompressed file must
  * hold every pixel its header announces. Everything else is refused, except
@@ -385,7 +433,9 @@ bool glmCheckImage(const char* filename, GlmImageInfo* info);
  * name; 0 with the warning "glmLoadTexture() failed: Unable to load texture
  * from <file>!" when the file cannot be loaded. The texture-coordinate extents
  * are written to texcoordwidth and texcoordheight. Without a current GL
- * context nothing is read or uploaded: it returns 0, warning once per process. */
+ * context, or with one older than GL 1.1 (which has no texture objects),
+ * nothing is read or uploaded and no GL call is made past glGetString: it
+ * returns 0, warning once per process. */
 unsigned int glmLoadTexture(const char* filename, bool alpha, bool repeat, bool filtering,
                             bool mipmaps, float* texcoordwidth, float* texcoordheight);
 

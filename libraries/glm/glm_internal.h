@@ -184,4 +184,11 @@ void __glmSetReaderPieceSize(size_t bytes);
 typedef void (*GlmReaderFileHook)(const char* path);
 void __glmSetReaderFileHook(GlmReaderFileHook hook);
 
+/* Replaces renameat2(AT_FDCWD, from, AT_FDCWD, to, flags) for every rename
+ * glmWriteOBJ makes (flags 0, or RENAME_EXCHANGE where a new material library
+ * trades places with the old one); returns 0, or -1 with errno set, as the
+ * system call does. Tests make a chosen rename fail. Null restores it. */
+typedef int (*GlmRenameHook)(const char* from, const char* to, unsigned int flags);
+void __glmSetWriterRename(GlmRenameHook hook);
+
 #endif /* GLM_GLM_INTERNAL_H */

@@ -9,10 +9,13 @@
 // check and the decode. Only formats whose headers are checked here reach
 // DevIL; each check refuses the variants that are rare in textures and whose
 // decoders in DevIL are the riskiest (run-length coding, palettes shorter than
-// their indices, arithmetic-coded or lossless JPEG, top-down bitmaps).
+// their indices, colour maps DevIL misreads, arithmetic-coded or lossless
+// JPEG, top-down bitmaps), and compressed data that would take DevIL longer
+// to inflate than the pixels justify.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <climits>
@@ -68,6 +71,126 @@ struct Verdict {
 
 // ---- PNG ----
 
+// What the compressed text and colour-profile chunks of one PNG (zTXt, iTXt,
+// iCCP) may inflate to, all together. libpng inflates every one of them, up
+// to 8 MB each and a thousand of them, before the first row: a file made of
+// such chunks costs 40 s of CPU whatever its pixels.
+constexpr size_t kMaxPngMetadataBytes = 1u << 20;
+
+// Counts the bytes a zlib stream inflates to, fed in pieces, and stops
+// counting once they pass a limit. The stream is inflated raw past its
+// two-byte header, with the largest window, and without its checksum, so the
+// count is at least what libpng's stricter inflate would produce.
+class InflateCount {
+public:
+    InflateCount() { ready_ = inflateInit2(&stream_, -MAX_WBITS) == Z_OK; }
+    ~InflateCount() {
+        if (ready_) inflateEnd(&stream_);
+    }
+    InflateCount(const InflateCount&) = delete;
+    InflateCount& operator=(const InflateCount&) = delete;
+
+    // Starts a new stream that may inflate to at most limit bytes.
+    void start(size_t limit) {
+        if (ready_) inflateReset(&stream_);
+        limit_ = limit;
+        count_ = 0;
+        header_ = 0;
+        ended_ = false;
+    }
+
+    // Inflates the next piece of the stream; false once the output passes
+    // the limit (or zlib has no memory for its window, counted the same way).
+    bool feed(const unsigned char* data, size_t length) {
+        if (!ready_) return false;
+        while (length > 0 && header_ < 2) {
+            ++data;
+            --length;
+            ++header_;
+        }
+        while (length > 0 && !ended_) {
+            // zlib counts its input in 32 bits.
+            const size_t piece = length < (1u << 30) ? length : (1u << 30);
+            stream_.next_in = const_cast<unsigned char*>(data);
+            stream_.avail_in = static_cast<uInt>(piece);
+            for (;;) {
+                stream_.next_out = scratch_;
+                stream_.avail_out = sizeof scratch_;
+                const int status = inflate(&stream_, Z_NO_FLUSH);
+                count_ += sizeof scratch_ - stream_.avail_out;
+                if (count_ > limit_ || status == Z_MEM_ERROR) return false;
+                if (status == Z_BUF_ERROR || (status == Z_OK && stream_.avail_in == 0 && stream_.avail_out > 0))
+                    break;  // the piece is used up
+                if (status != Z_OK) {
+                    // The stream's end, or data libpng stops at as well.
+                    ended_ = true;
+                    break;
+                }
+            }
+            data += piece;
+            length -= piece;
+        }
+        return true;
+    }
+
+    size_t count() const { return count_; }
+
+private:
+    z_stream stream_{};
+    bool ready_ = false;
+    size_t limit_ = 0;
+    size_t count_ = 0;
+    unsigned header_ = 0;
+    bool ended_ = false;
+    unsigned char scratch_[16384];
+};
+
+// The compressed part of a zTXt, iTXt or iCCP chunk's body: after the
+// keyword's terminator and the compression method (iTXt: the compression
+// flag and method, then the language tag and the translated keyword).
+// Empty when the chunk holds no compressed text.
+void pngCompressedPart(const unsigned char* type, const unsigned char* body, size_t length,
+                       const unsigned char** part, size_t* partLength) {
+    *part = nullptr;
+    *partLength = 0;
+    const unsigned char* end = body + length;
+    const unsigned char* p = static_cast<const unsigned char*>(std::memchr(body, 0, length));
+    if (p == nullptr) return;
+    ++p;
+    if (std::memcmp(type, "iTXt", 4) == 0) {
+        if (end - p < 2 || p[0] == 0) return;  // uncompressed text
+        p += 2;
+        for (int field = 0; field < 2; ++field) {
+            p = static_cast<const unsigned char*>(std::memchr(p, 0, static_cast<size_t>(end - p)));
+            if (p == nullptr) return;
+            ++p;
+        }
+    } else {
+        if (p == end) return;
+        ++p;
+    }
+    *part = p;
+    *partLength = static_cast<size_t>(end - p);
+}
+
+// The bytes of filtered rows that an image of this layout inflates to: one
+// filter byte per row, in each of the seven passes of an interlaced image.
+size_t pngRawBytes(uint32_t width, uint32_t height, unsigned bitsPerPixel, bool interlaced) {
+    const auto rows = [&](uint32_t w, uint32_t h) {
+        return w == 0 || h == 0 ? 0 : h * (1 + (static_cast<size_t>(w) * bitsPerPixel + 7) / 8);
+    };
+    if (!interlaced) return rows(width, height);
+    static const unsigned pass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                        {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    size_t total = 0;
+    for (const auto& p : pass) {
+        const uint32_t w = width > p[0] ? (width - p[0] + p[2] - 1) / p[2] : 0;
+        const uint32_t h = height > p[1] ? (height - p[1] + p[3] - 1) / p[3] : 0;
+        total += rows(w, h);
+    }
+    return total;
+}
+
 unsigned checkPng(const unsigned char* d, size_t size, int maxSide, const Verdict& v) {
     // Signature, then IHDR: length 13, type, then the 13 bytes and a CRC.
     if (size < 8 + 25 || be32(d + 8) != 13 || std::memcmp(d + 12, "IHDR", 4) != 0) {
@@ -98,7 +221,15 @@ unsigned checkPng(const unsigned char* d, size_t size, int maxSide, const Verdic
     // The chunks must tile the file up to IEND, with the image data after the
     // palette that an indexed image needs.
     bool palette = false;
+    size_t paletteEntries = 0;
     bool data = false;
+    // libpng inflates all the image data, also past the last row, so data
+    // that inflates to more than the rows would cost time without bound.
+    static const unsigned channels[7] = {1, 0, 3, 1, 2, 0, 4};
+    const size_t rawBytes = pngRawBytes(width, height, depth * channels[colour], d[28] == 1);
+    InflateCount inflated;
+    InflateCount metadata;
+    size_t metadataBytes = 0;
     size_t pos = 8;
     for (;;) {
         if (size - pos < 12) return v.refuse("PNG cut short before its end chunk");
@@ -113,9 +244,30 @@ unsigned checkPng(const unsigned char* d, size_t size, int maxSide, const Verdic
             if (length % 3 != 0 || (colour == 3 && length / 3 != (1u << depth)) || length / 3 > 256)
                 return v.refuse("PNG palette without an entry for every index");
             palette = true;
+            paletteEntries = length / 3;
+        } else if (std::memcmp(type, "tRNS", 4) == 0 && colour == 3) {
+            // libpng drops a transparency chunk that comes before the palette
+            // or after the data, or is longer than the palette, and the pixels
+            // it made transparent show opaque.
+            if (!palette || data || length > paletteEntries)
+                return v.refuse("PNG transparency out of place or longer than its palette");
         } else if (std::memcmp(type, "IDAT", 4) == 0) {
             if (colour == 3 && !palette) return v.refuse("indexed PNG without a palette");
+            if (!data) inflated.start(rawBytes);
             data = true;
+            if (!inflated.feed(d + pos + 8, length))
+                return v.refuse("PNG image data that inflates beyond its pixels");
+        } else if (std::memcmp(type, "zTXt", 4) == 0 || std::memcmp(type, "iTXt", 4) == 0 ||
+                   std::memcmp(type, "iCCP", 4) == 0) {
+            const unsigned char* part = nullptr;
+            size_t partLength = 0;
+            pngCompressedPart(type, d + pos + 8, length, &part, &partLength);
+            if (partLength > 0) {
+                metadata.start(kMaxPngMetadataBytes - metadataBytes);
+                if (!metadata.feed(part, partLength))
+                    return v.refuse("PNG text or colour profile that inflates beyond 1 MB");
+                metadataBytes += metadata.count();
+            }
         } else if (std::memcmp(type, "IEND", 4) == 0) {
             break;
         }
@@ -192,6 +344,23 @@ unsigned checkJpeg(const unsigned char* d, size_t size, int maxSide, const Verdi
 
 // ---- BMP ----
 
+// Whether every pixel of a 1, 4 or 8-bit bitmap indexes one of the first
+// `entries` palette entries.
+bool bmpIndicesBelow(const unsigned char* rows, int32_t width, int32_t height, unsigned bits,
+                     size_t rowBytes, uint32_t entries) {
+    const unsigned perByte = 8 / bits;
+    const unsigned mask = (1u << bits) - 1;
+    for (int32_t y = 0; y < height; ++y) {
+        const unsigned char* row = rows + static_cast<size_t>(y) * rowBytes;
+        for (int32_t x = 0; x < width; ++x) {
+            // The leftmost pixel sits in a byte's highest bits.
+            const unsigned shift = (perByte - 1 - static_cast<unsigned>(x) % perByte) * bits;
+            if ((row[static_cast<unsigned>(x) / perByte] >> shift & mask) >= entries) return false;
+        }
+    }
+    return true;
+}
+
 unsigned checkBmp(const unsigned char* d, size_t size, int maxSide, const Verdict& v) {
     v.info->format = "BMP";
     if (size < 14 + 40) return v.refuse("BMP header cut short");
@@ -214,17 +383,27 @@ unsigned checkBmp(const unsigned char* d, size_t size, int maxSide, const Verdic
     if (compression != 0) return v.refuse("compressed BMP");
 
     size_t paletteEnd = 14 + headerSize;
+    uint32_t entries = 0;
     if (bits <= 8) {
-        // Every index the depth can express needs its entry.
+        // DevIL keeps as many entries as the colours-used field counts (all
+        // the depth can index when it is 0), and a pixel indexing past them
+        // shows whatever DevIL's palette block held before.
         const uint32_t used = le32(d + 46);
-        const uint32_t entries = 1u << bits;
-        if (used != 0 && used != entries) return v.refuse("BMP palette without an entry for every index");
+        const uint32_t full = 1u << bits;
+        if (used > full) return v.refuse("BMP palette with more entries than its depth can index");
+        entries = used != 0 ? used : full;
         paletteEnd += 4 * static_cast<size_t>(entries);
+        // Below 8 bits DevIL reads a whole palette whatever the count in use
+        // says, and fails on a file too short to hold one.
+        if (bits < 8 && size < 14 + headerSize + 4 * static_cast<size_t>(full))
+            return v.refuse("BMP palette cut short");
     }
     if (dataOffset < paletteEnd) return v.refuse("BMP pixels overlap its header");
     const size_t rowBytes = (static_cast<size_t>(width) * bits + 31) / 32 * 4;
     if (dataOffset > size || (size - dataOffset) / rowBytes < static_cast<size_t>(height))
         return v.refuse("file shorter than the pixels its header announces");
+    if (bits <= 8 && entries < (1u << bits) && !bmpIndicesBelow(d + dataOffset, width, height, bits, rowBytes, entries))
+        return v.refuse("BMP pixel indexes past its palette");
     return GLM_IMAGE_BMP;
 }
 
@@ -338,7 +517,7 @@ unsigned checkTga(const unsigned char* d, size_t size, int maxSide, const Verdic
     bool layoutOk = false;
     switch (imageType) {
     case 1:  // colour-mapped
-        layoutOk = mapType == 1 && bits == 8 && mapFirst == 0 && mapLength >= 1 && mapLength <= 256 &&
+        layoutOk = mapType == 1 && bits == 8 && mapLength >= 1 && mapLength <= 256 &&
                    (mapBits == 15 || mapBits == 16 || mapBits == 24 || mapBits == 32);
         break;
     case 2: layoutOk = mapType == 0 && (bits == 16 || bits == 24 || bits == 32); break;  // true colour
@@ -354,6 +533,14 @@ unsigned checkTga(const unsigned char* d, size_t size, int maxSide, const Verdic
         return v.refuse("not an image format the library loads");
     }
     if (!v.size("TGA", le16(d + 12), le16(d + 14), maxSide)) return 0;
+    if (imageType == 1) {
+        // DevIL fills in one entry of a map of 15 or 16-bit entries and
+        // leaves the rest as its palette block was; and it takes a pixel's
+        // index as the position in the map as stored, where the format counts
+        // from the map's first index.
+        if (mapBits < 24) return v.refuse("TGA colour map of 15 or 16-bit entries");
+        if (mapFirst != 0) return v.refuse("TGA colour map that does not start at index 0");
+    }
     const size_t mapBytes = mapType == 1 ? mapLength * ((mapBits + 7) / 8) : 0;
     const size_t pixels = static_cast<size_t>(le16(d + 12)) * le16(d + 14);
     const size_t start = 18 + idLength + mapBytes;

@@ -14,9 +14,21 @@
 
 namespace {
 
-// Loading without a GL context is reported once, not once per texture;
-// models may be loaded on several threads at once.
+// Loading without a GL context, or with one too old, is reported once, not
+// once per texture; models may be loaded on several threads at once.
 std::atomic<bool> warnedNoContext{false};
+std::atomic<bool> warnedOldContext{false};
+
+// Texture objects (glGenTextures, glBindTexture), and the proxy textures with
+// which GLU's mipmap builder sizes its levels, came with GL 1.1; every
+// version of OpenGL ES has them.
+bool hasTextureObjects(const char* version) {
+    if (std::strncmp(version, "OpenGL ES", 9) == 0) return true;
+    int major = 0;
+    int minor = 0;
+    if (std::sscanf(version, "%d.%d", &major, &minor) != 2) return false;
+    return major > 1 || (major == 1 && minor >= 1);
+}
 
 }  // namespace
 
@@ -29,9 +41,17 @@ unsigned int glmLoadTexture(const char* filename, bool alpha, bool repeat, bool 
 
     // Without a context GL calls do nothing and glGetString gives null, which
     // GLU's mipmap builder would dereference.
-    if (glGetString(GL_VERSION) == nullptr) {
+    const GLubyte* version = glGetString(GL_VERSION);
+    if (version == nullptr) {
         if (!warnedNoContext.exchange(true)) {
             __glmWarning("glmLoadTexture(): no current GL context, textures are not loaded");
+        }
+        return 0;
+    }
+    // An older context lacks the calls below: none of them is made.
+    if (!hasTextureObjects(reinterpret_cast<const char*>(version))) {
+        if (!warnedOldContext.exchange(true)) {
+            __glmWarning("glmLoadTexture(): the GL context predates GL 1.1, textures are not loaded");
         }
         return 0;
     }

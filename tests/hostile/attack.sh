@@ -11,7 +11,9 @@
 # Every run must end by itself with a status the programs document: 0, or 1
 # for the library's fatal errors and a failed screenshot; the demo also ends
 # a failed start-up with 255 (-1) and a usage error with 2. A signal, a hang
-# or any other status fails the case. Needs an X display (tools/with_display.sh).
+# or any other status fails the case; where one status alone is right (the
+# screenshot and GL cases at the end), so does any other, and what the run
+# left behind is checked. Needs an X display (tools/with_display.sh).
 set -uo pipefail
 
 demo="$(realpath "$1")"
@@ -154,6 +156,27 @@ for image in "$root"/tests/fixtures/images/*; do
   fresh texture.ppm; cp "$image" "$dir/texture.ppm"; both "texture $(basename "$image")"
 done
 
+# Image data that inflates without end, at a size no fixture should have: one
+# grey pixel followed by 64 chunks of 1 MiB that inflate to about 1 GB each.
+# libpng inflates all of it, past the last row (2.5 s of CPU a GB), so this
+# texture took minutes before the header check bounded the data by the rows.
+png_data_bomb() {
+  local run="$work/run"
+  head -c 1048576 /dev/zero | tr '\0' 'U' >"$run"
+  {
+    printf '\211PNG\r\n\032\n\0\0\0\015IHDR\0\0\0\001\0\0\0\001\010\0\0\0\0\072\176\233\125'
+    # The start of the zlib stream that zlib writes for a long run of zeros...
+    printf '\0\0\020\034IDAT\170\332\354\301\001\001\0\0\0\200\220\376\257\356\010\012'
+    head -c 4094 /dev/zero
+    printf '\200\331\203\003\001\0\0\0\0\040\377\327\106\120\177\131\212\350'
+    # ...and its steady state: each byte 'U' is four copies of 258 zeros.
+    for _ in $(seq 1 64); do printf '\0\020\0\0IDAT'; cat "$run"; printf '\264\303\267\200'; done
+    printf '\0\0\0\0IEND\256\102\140\202'
+  }
+  rm -f "$run"
+}
+fresh texture.ppm; png_data_bomb >"$dir/texture.ppm"; both "texture: one pixel whose image data inflates to 70 GB"
+
 # Path files.
 for contents in '1e30\n0 0 0\n0 0 1\n0 1 0\n' 'nan\n' '3\nnan nan nan\ninf 0 0\n0 0 1\n' '-5\n' '2\n1 2\n' \
                 '3\n\0\0\0\n1 2 3\n4 5 6\n'; do
@@ -169,6 +192,48 @@ for options in "--screenshot full.png" "--screenshot missing/shot.png" "--screen
                "--frames 99999999999"; do
   run "demo $options" "0 1 2" "$demo" --frames 1 --map-size 512 $options
 done
+
+# expect NAME COMMAND...: the case fails unless the command succeeds (a check
+# of what a run left behind or printed).
+expect() {
+  local name="$1"
+  shift
+  "$@" || { echo "FAIL $name"; failed=$((failed + 1)); }
+}
+is_link() { [ -L "$1" ]; }
+is_png() { [ "$(head -c 4 "$1" 2>/dev/null | tail -c 3)" = "PNG" ]; }
+no_temporary_files() { [ -z "$(find "$dir" -name '.shot-*' -print -quit)" ]; }
+
+# Screenshots through links, onto a FIFO nobody reads, and at the longest
+# name: a link stays a link, a picture that cannot be saved fails the run
+# with status 1 at once, and no temporary file stays behind.
+fresh texture.ppm; cp "$base/texture.ppm" "$dir/"
+ln -s made.png "$dir/dangling.png"
+run "demo --screenshot onto a dangling link" "0" "$demo" --frames 1 --map-size 512 --screenshot dangling.png
+expect "the dangling link stays a link" is_link "$dir/dangling.png"
+expect "the dangling link's target holds the picture" is_png "$dir/made.png"
+ln -s loop2.png "$dir/loop1.png"; ln -s loop1.png "$dir/loop2.png"
+run "demo --screenshot onto a link loop" "1" "$demo" --frames 1 --map-size 512 --screenshot loop1.png
+expect "the link loop stays links" is_link "$dir/loop1.png"
+expect "the link loop stays links" is_link "$dir/loop2.png"
+ln -s missing/shot.png "$dir/astray.png"
+run "demo --screenshot onto a link into a missing folder" "1" "$demo" --frames 1 --map-size 512 --screenshot astray.png
+expect "the link into a missing folder stays a link" is_link "$dir/astray.png"
+mkfifo "$dir/fifo.png"
+run "demo --screenshot onto a FIFO nobody reads" "1" "$demo" --frames 1 --map-size 512 --screenshot fifo.png
+expect "the FIFO stays a FIFO" test -p "$dir/fifo.png"
+longest="$(printf 'a%.0s' $(seq 1 251)).png"
+run "demo --screenshot at the longest file name" "0" "$demo" --frames 1 --map-size 512 --screenshot "$longest"
+expect "the longest name holds the picture" is_png "$dir/$longest"
+expect "no temporary screenshot file is left" no_temporary_files
+
+# A GL that offers only version 1.0: the demo ends its start-up with one line
+# saying so (the scene has a texture, whose upload needs GL 1.1); glm_info,
+# without a context, loads no texture either way.
+fresh texture.ppm; cp "$base/texture.ppm" "$dir/"
+run "demo on GL 1.0" "255" env MESA_GL_VERSION_OVERRIDE=1.0 "$demo" --frames 1 --map-size 512
+expect "the demo on GL 1.0 names what is missing" grep -q "^I require OpenGL 1.3 or later (this GL is 1.0" "$work/out"
+run "glm_info beside GL 1.0" "0" env MESA_GL_VERSION_OVERRIDE=1.0 "$info" INDOOR_STORAGE.obj
 
 echo "attack: $cases runs, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,6 +1,7 @@
 // hostile_images.h — the hostile image files under tests/fixtures/images, one
-// of each kind of header that made DevIL corrupt memory, allocate gigabytes
-// or read past its buffers, with what the header check says about each. Every
+// of each kind of header that made DevIL corrupt memory, allocate gigabytes,
+// read past its buffers, show memory it never wrote or inflate without end,
+// with what the header check says about each. Every
 // one must be refused: a warning, texture id 0, no crash, no sanitizer report.
 #ifndef TESTS_SUPPORT_HOSTILE_IMAGES_H
 #define TESTS_SUPPORT_HOSTILE_IMAGES_H
@@ -65,8 +66,19 @@ inline const std::vector<HostileImage>& hostileImages() {
         {"png_chunk_past_end.png", "PNG", "PNG chunk runs past the end of the file"},
         // Palettes that pixels can index past.
         {"png_short_palette.png", "PNG", "PNG palette without an entry for every index"},
-        {"bmp_short_palette.bmp", "BMP", "BMP palette without an entry for every index"},
+        {"bmp_short_palette.bmp", "BMP", "BMP pixel indexes past its palette"},
         {"tga_index_past_colour_map.tga", "TGA", "TGA pixel indexes past its colour map"},
+        // Colour maps DevIL misreads: pixels that show what its palette block
+        // held before, entries other than the file names, or lost alpha
+        // (tests/fixtures/make_image_fixtures.py writes these and the PNGs
+        // below).
+        {"tga_colour_map_16_bit.tga", "TGA", "TGA colour map of 15 or 16-bit entries"},
+        {"tga_colour_map_from_index_2.tga", "TGA", "TGA colour map that does not start at index 0"},
+        {"png_transparency_past_palette.png", "PNG", "PNG transparency out of place or longer than its palette"},
+        // Compressed chunks that libpng would inflate far beyond the pixels.
+        {"png_text_inflating_past_limit.png", "PNG", "PNG text or colour profile that inflates beyond 1 MB"},
+        {"png_profile_inflating_past_limit.png", "PNG", "PNG text or colour profile that inflates beyond 1 MB"},
+        {"png_data_inflating_past_pixels.png", "PNG", "PNG image data that inflates beyond its pixels"},
         // Variants whose decoders are left out, and formats not on the list.
         {"bmp_run_length.bmp", "BMP", "compressed BMP"},
         {"tga_run_length.tga", "TGA", "run-length coded TGA"},

@@ -93,6 +93,21 @@ bool XWindow::send(const std::string& action, const std::string& arguments) cons
     return std::system(command.c_str()) == 0;
 }
 
+bool XWindow::type(const std::string& action, const std::string& arguments) const {
+    // Separate runs: within one, a command after windowfocus would take the
+    // focused window as its target and send to it directly.
+    const std::string prefix = "DISPLAY=" + display + " xdotool ";
+    return std::system((prefix + "windowfocus --sync " + id + " 2>/dev/null").c_str()) == 0 &&
+           std::system((prefix + action + " " + arguments + " 2>/dev/null").c_str()) == 0;
+}
+
+bool XWindow::holdTyped(const std::string& key, int milliseconds) const {
+    if (!type("keydown", key)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    type("keyup", key);
+    return true;
+}
+
 bool XWindow::hold(const std::string& key, int milliseconds) const {
     if (!send("keydown", key)) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));

@@ -49,10 +49,19 @@ struct XWindow {
     // (the window has gone, for one).
     bool send(const std::string& action, const std::string& arguments) const;
 
+    // Runs "xdotool ACTION ARGUMENTS" with this window focused first, so that
+    // the events come as from the keyboard: through the server's input
+    // devices (XTEST) to the focused window. The server then keeps the keys'
+    // state and auto-repeats a held key as it would a real one; events that
+    // send() delivers to the window directly are neither.
+    bool type(const std::string& action, const std::string& arguments) const;
+
     // Holds a key for `milliseconds` and releases it. A program that reads
     // held keys once a frame must see the key for a frame or two; the release
     // may find the window gone once the key has ended the program.
     bool hold(const std::string& key, int milliseconds = 600) const;
+    // The same as from the keyboard (see type()), auto-repeat included.
+    bool holdTyped(const std::string& key, int milliseconds) const;
 };
 
 // The pixels of windows on a display as the X server holds them.

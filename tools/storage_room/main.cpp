@@ -18,11 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "file_output.h"
-#include "obj_builder.h"
-#include "paths.h"
 #include "random.h"
 #include "room_layout.h"
+#include "room_paths.h"
+#include "scene_kit/file_output.h"
 #include "textures.h"
 
 using namespace storage_room;
@@ -32,6 +31,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: generate_storage_room [OUTPUT_DIRECTORY]\n");
         return 2;
     }
+    setProgramName("generate_storage_room");
     std::string dir = argc == 2 ? std::string(argv[1]) : std::string(".");
     if (!dir.empty() && dir.back() != '/') dir += '/';
 
@@ -50,13 +50,16 @@ int main(int argc, char** argv) {
     // out of the geometry.
     const double cameraClearance = 0.6, lightClearance = 0.42;
     const std::vector<Key> camera = cameraKeys(), caster = casterKeys(), fill = fillKeys(camera);
-    bool ok = checkLoop(b, camera, cameraClearance, "camera") && checkLoop(b, caster, lightClearance, "shadow caster") &&
-              checkLoop(b, fill, lightClearance, "second light");
+    const Box3 room{{-kRoomX, 0, -kRoomZ}, {kRoomX, kRoomH, kRoomZ}};
+    bool ok = checkLoop(b, camera, cameraClearance, "camera", room) &&
+              checkLoop(b, caster, lightClearance, "shadow caster", room) &&
+              checkLoop(b, fill, lightClearance, "second light", room);
     if (!ok) return 1;
 
     ilInit();
-    ok = writeFile(dir + "INDOOR_STORAGE.obj", b.objText("INDOOR_STORAGE.mtl")) &&
-         writeFile(dir + "INDOOR_STORAGE.mtl", b.mtlText()) && writePng(drawWood(), dir + "wood.png") &&
+    ok = writeFile(dir + "INDOOR_STORAGE.obj",
+                   b.objText("INDOOR_STORAGE.mtl", "Indoor storage room for the shadow-mapping demo.")) &&
+         writeFile(dir + "INDOOR_STORAGE.mtl", b.mtlText("INDOOR_STORAGE.obj")) && writePng(drawWood(), dir + "wood.png") &&
          writePng(drawCardboard(), dir + "cardboard.png") && writePng(drawBlockWall(), dir + "blockwall.png") &&
          writePng(drawCorrugated(), dir + "corrugated.png") && writePpm(drawConcrete(), dir + "concrete.ppm") &&
          writePpm(drawMetal(), dir + "metal.ppm") && writeFile(dir + "camera_path.txt", pathText(camera)) &&

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shapes.h"
+#include "scene_kit/shapes.h"
 
 namespace storage_room {
 namespace {

@@ -7,10 +7,11 @@
 // Sizes are in scene units (about a metre each).
 #pragma once
 
-#include "obj_builder.h"
 #include "random.h"
+#include "scene_kit/obj_builder.h"
 
 namespace storage_room {
+using namespace scene_kit;
 
 // The inside of the room: x from -kRoomX to kRoomX, z from -kRoomZ to kRoomZ,
 // floor at y = 0, ceiling at kRoomH. North is -z, east is +x.

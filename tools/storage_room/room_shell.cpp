@@ -3,7 +3,7 @@
 // roller door, the ceiling with its steel beams, and the hanging lamps.
 #include "room_layout.h"
 
-#include "shapes.h"
+#include "scene_kit/shapes.h"
 
 namespace storage_room {
 namespace {

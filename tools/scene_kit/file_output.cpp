@@ -1,10 +1,21 @@
-// file_output.cpp — the shared number format and whole-file writing of the
-// storage-room generator.
+// file_output.cpp — the shared number format, whole-file writing and program
+// name of the scene generators.
 #include "file_output.h"
 
 #include <cstdio>
 
-namespace storage_room {
+namespace scene_kit {
+namespace {
+
+std::string& nameStore() {
+    static std::string name = "scene generator";
+    return name;
+}
+
+}  // namespace
+
+void setProgramName(const std::string& name) { nameStore() = name; }
+const std::string& programName() { return nameStore(); }
 
 std::string number(double value) {
     char text[32];
@@ -17,7 +28,7 @@ std::string number(double value) {
 }
 
 bool cannotWrite(const std::string& path) {
-    std::fprintf(stderr, "generate_storage_room: cannot write \"%s\"\n", path.c_str());
+    std::fprintf(stderr, "%s: cannot write \"%s\"\n", programName().c_str(), path.c_str());
     return false;
 }
 
@@ -30,4 +41,4 @@ bool writeFile(const std::string& path, const std::string& bytes) {
     return true;
 }
 
-}  // namespace storage_room
+}  // namespace scene_kit

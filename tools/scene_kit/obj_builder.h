@@ -1,4 +1,4 @@
-// obj_builder.h — the mesh builder of the storage-room generator: collects
+// obj_builder.h — the mesh builder of the scene generators: collects
 // vertices, texture coordinates and normals (each distinct line once), faces
 // by group and material, the material table and the solids that the paths
 // must keep clear of, and writes them as OBJ and MTL text.
@@ -8,7 +8,8 @@
 //   b.useGroup("crates");
 //   b.useMaterial("crate_wood");
 //   b.face({{b.vertex(p), b.texcoord(u, v), b.normal(n)}, ...});
-//   std::string obj = b.objText("INDOOR_STORAGE.mtl"), mtl = b.mtlText();
+//   std::string obj = b.objText("INDOOR_STORAGE.mtl", "Indoor storage room."),
+//               mtl = b.mtlText("INDOOR_STORAGE.obj");
 #pragma once
 
 #include <string>
@@ -17,7 +18,7 @@
 
 #include "vector_math.h"
 
-namespace storage_room {
+namespace scene_kit {
 
 struct Corner {
     int v, t, n;  // 1-based; t == 0 writes the v//n form
@@ -57,8 +58,10 @@ public:
     // Solids that the camera and the lights must keep clear of.
     void addSolid(const Box3& b) { solids.push_back(b); }
 
-    std::string objText(const std::string& mtllib) const;
-    std::string mtlText() const;
+    // `title` is the first comment line; the second names the generator.
+    std::string objText(const std::string& mtllib, const std::string& title) const;
+    // `objName` is the OBJ file the library belongs to, for its comment line.
+    std::string mtlText(const std::string& objName) const;
 
     std::vector<Material> materials;
     std::vector<Group> groups;
@@ -77,4 +80,4 @@ private:
     int currentMaterial_ = 0;
 };
 
-}  // namespace storage_room
+}  // namespace scene_kit

@@ -1,4 +1,4 @@
-// shapes.h — the shapes the storage room is built from, added to an
+// shapes.h — the shapes the generated scenes are built from, added to an
 // ObjBuilder with its current group and material: flat patches, boxes
 // (which also register as solids) and solids of revolution.
 #pragma once
@@ -9,7 +9,7 @@
 #include "obj_builder.h"
 #include "vector_math.h"
 
-namespace storage_room {
+namespace scene_kit {
 
 // How a flat patch gets its texture coordinates.
 struct UvMode {
@@ -42,4 +42,4 @@ struct ProfilePoint {
 void lathe(ObjBuilder& b, V3 base, const Frame& f, const std::vector<ProfilePoint>& prof, int segments,
            const std::string& sideMaterial, const std::string& capMaterial);
 
-}  // namespace storage_room
+}  // namespace scene_kit

@@ -1,5 +1,5 @@
 // obj_builder.cpp — index sharing, face collection and the OBJ and MTL text
-// of the storage-room generator's mesh builder.
+// of the scene generators' mesh builder.
 #include "obj_builder.h"
 
 #include <algorithm>
@@ -8,7 +8,7 @@
 
 #include "file_output.h"
 
-namespace storage_room {
+namespace scene_kit {
 namespace {
 
 std::string triple(V3 p) { return number(p.x) + " " + number(p.y) + " " + number(p.z); }
@@ -32,7 +32,7 @@ void ObjBuilder::useMaterial(const std::string& name) {
             currentMaterial_ = int(i);
             return;
         }
-    std::fprintf(stderr, "generate_storage_room: no material \"%s\"\n", name.c_str());
+    std::fprintf(stderr, "%s: no material \"%s\"\n", programName().c_str(), name.c_str());
     std::exit(1);
 }
 
@@ -55,10 +55,10 @@ int ObjBuilder::index(std::unordered_map<std::string, int>& table, std::vector<s
     return i;
 }
 
-std::string ObjBuilder::objText(const std::string& mtllib) const {
+std::string ObjBuilder::objText(const std::string& mtllib, const std::string& title) const {
     std::string out;
-    out += "# Indoor storage room for the shadow-mapping demo.\n";
-    out += "# Written by tools/generate_storage_room; edit the generator, not this file.\n";
+    out += "# " + title + "\n";
+    out += "# Written by tools/" + programName() + "; edit the generator, not this file.\n";
     out += "# Scene units are metres; the demo scales the model by 5.\n";
     out += "mtllib " + mtllib + "\n\n";
     for (const auto& l : vertexLines_) out += l + "\n";
@@ -90,8 +90,8 @@ std::string ObjBuilder::objText(const std::string& mtllib) const {
     return out;
 }
 
-std::string ObjBuilder::mtlText() const {
-    std::string out = "# Materials of INDOOR_STORAGE.obj, written by tools/generate_storage_room.\n";
+std::string ObjBuilder::mtlText(const std::string& objName) const {
+    std::string out = "# Materials of " + objName + ", written by tools/" + programName() + ".\n";
     for (const Material& m : materials) {
         out += "\nnewmtl " + m.name + "\n";
         out += "Ka " + colour(m.ka) + "\n";
@@ -105,4 +105,4 @@ std::string ObjBuilder::mtlText() const {
     return out;
 }
 
-}  // namespace storage_room
+}  // namespace scene_kit

@@ -1,11 +1,11 @@
-// vector_math.h — the storage-room generator's geometry types: points and
-// directions in room coordinates, axis-aligned boxes, and the orthonormal
-// frame that turns an object's local axes into room axes.
+// vector_math.h — the scene generators' geometry types: points and
+// directions in scene coordinates, axis-aligned boxes, and the orthonormal
+// frame that turns an object's local axes into scene axes.
 #pragma once
 
 #include <cmath>
 
-namespace storage_room {
+namespace scene_kit {
 
 inline constexpr double kPi = 3.14159265358979323846;
 
@@ -23,12 +23,12 @@ inline V3 normalized(V3 a) {
     return l > 0 ? a * (1.0 / l) : a;
 }
 
-// Axis-aligned box in room coordinates.
+// Axis-aligned box in scene coordinates.
 struct Box3 {
     V3 lo, hi;
 };
 
-// Orthonormal frame of an object: local x, y, z axes in room coordinates.
+// Orthonormal frame of an object: local x, y, z axes in scene coordinates.
 struct Frame {
     V3 ax{1, 0, 0}, ay{0, 1, 0}, az{0, 0, 1};
     V3 apply(V3 local) const { return ax * local.x + ay * local.y + az * local.z; }
@@ -42,4 +42,4 @@ inline Frame yawFrame(double degrees) {
     return f;
 }
 
-}  // namespace storage_room
+}  // namespace scene_kit

@@ -1,17 +1,17 @@
-// shapes.cpp — flat patches, boxes and lathed solids for the storage-room
-// generator: their faces, texture coordinates, normals and solid bounds.
+// shapes.cpp — flat patches, boxes and lathed solids for the scene
+// generators: their faces, texture coordinates, normals and solid bounds.
 #include "shapes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-namespace storage_room {
+namespace scene_kit {
 namespace {
 
 int cells(double len, double cell) { return std::max(1, int(std::ceil(len / cell - 1e-9))); }
 
-// Registers, as a solid, the room-axis bounds of the box spanning lo..hi in
+// Registers, as a solid, the scene-axis bounds of the box spanning lo..hi in
 // frame f placed at origin.
 void addSolidBounds(ObjBuilder& b, V3 origin, const Frame& f, V3 lo, V3 hi) {
     V3 min{1e9, 1e9, 1e9}, max{-1e9, -1e9, -1e9};
@@ -132,4 +132,4 @@ void lathe(ObjBuilder& b, V3 base, const Frame& f, const std::vector<ProfilePoin
     addSolidBounds(b, base, f, {-rmax, prof.front().y, -rmax}, {rmax, prof.back().y, rmax});
 }
 
-}  // namespace storage_room
+}  // namespace scene_kit
