@@ -11,12 +11,14 @@
 #include <zlib.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "libraries/glm/glm.h"
@@ -683,6 +685,71 @@ INSTANTIATE_TEST_SUITE_P(
                       DataCase{"Grey16Wide", 700, 2, 16, 0, 16, false}),
     [](const ::testing::TestParamInfo<DataCase>& info) { return std::string(info.param.name); });
 
+// ---- several threads ----
+
+// A 64 x 64 RGB PNG of distinct pixels, big enough that its decoding takes
+// a while inside DevIL; with `badCrc`, its image data chunk ends in a wrong
+// checksum, which the header check leaves alone and libpng jumps out on.
+Bytes gradientPng(bool badCrc) {
+    Bytes rows;
+    for (int y = 0; y < 64; ++y) {
+        rows += '\0';
+        for (int x = 0; x < 64; ++x) rows += {static_cast<char>(4 * x), static_cast<char>(4 * y), static_cast<char>(x ^ y)};
+    }
+    Bytes data = pngChunk("IDAT", zlibCompressed(rows));
+    if (badCrc) data.back() = static_cast<char>(data.back() ^ 1);
+    return pngHeader(64, 64, 8, 2) + data + pngChunk("IEND", "");
+}
+
+// DevIL holds one image and one error for the whole process; the library lets
+// one decoding through it at a time, so threads that read different files at
+// once each get what a reading alone gives, and a load that fails half-way
+// (whose blocks are tracked and freed) frees nothing of another's.
+TEST(ThreadsTest, DifferentFilesReadAtOnceDecodeAsEachAlone) {
+    TempDir dir;
+    std::vector<std::string> files = {dir.write("t.ppm", ppm()), dir.write("t.bmp", bmp()), dir.write("t.tga", tga()),
+                                      dir.write("gradient.png", gradientPng(false)),
+                                      dir.write("broken.png", gradientPng(true))};
+    for (const char* name : {"t.png", "t.jpg"}) {
+        ASSERT_FALSE(savedByDevIL(dir.file(name)).empty());
+        files.push_back(dir.file(name));
+    }
+    GlmImageInfo info;
+    ASSERT_TRUE(glmCheckImage(dir.file("broken.png").c_str(), &info)) << problemOf(info);
+
+    // What each file gives alone, with and without alpha: size, type, pixels.
+    const auto decode = [](const std::string& path, bool alpha) {
+        int width = 0, height = 0, type = 0;
+        unsigned char* pixels = glmReadDevIL(path.c_str(), alpha, &width, &height, &type);
+        std::vector<int> result;
+        if (pixels == nullptr) return result;
+        result = {width, height, type};
+        result.insert(result.end(), pixels, pixels + static_cast<size_t>(width) * height * (alpha ? 4 : 3));
+        std::free(pixels);
+        return result;
+    };
+    std::vector<std::array<std::vector<int>, 2>> alone;
+    for (const std::string& file : files) alone.push_back({decode(file, false), decode(file, true)});
+    ASSERT_TRUE(alone[4][0].empty()) << "the broken PNG decodes";
+    ASSERT_FALSE(alone[3][0].empty());
+
+    // Thread t reads file (t + i) mod n at step i: different files at once.
+    const size_t n = files.size();
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (size_t i = 0; i < 150; ++i) {
+                const size_t k = (t + i) % n;
+                const bool alpha = (t + i / n) % 2 == 1;
+                if (decode(files[k], alpha) != alone[k][alpha]) ++mismatches;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
+}
+
 // ---- without a GL context ----
 
 TEST(NoContextTest, ModelTexturesStayUnloadedWithOneWarning) {
@@ -737,6 +804,22 @@ TEST(GlmInfoTest, RefusedAndMissingTexturesAreNamedWithTheReason) {
     EXPECT_NE(run.out.find(std::string("texture gone.png: refused: ") + std::strerror(ENOENT) + "\n"),
               std::string::npos)
         << run.out;
+}
+
+// A texture name as long as its map_Kd line is shown as far as the library
+// quotes a texture-map line.
+TEST(GlmInfoTest, LongTextureNameIsShownCut) {
+    TempDir dir;
+    const std::string huge(4u << 20, 'n');
+    dir.write("m.mtl", "newmtl a\nmap_Kd " + huge + "\n");
+    dir.write("m.obj", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n");
+    const ChildResult run = runProgram({GLM_INFO_EXECUTABLE, "m.obj"}, dir.path());
+    ASSERT_TRUE(run.exited) << "signal " << run.signal << "\n" << run.err.substr(0, 1000);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("\ntexture " + huge.substr(0, 259) + ": refused: " + std::strerror(ENAMETOOLONG) + "\n"),
+              std::string::npos)
+        << run.out.substr(0, 1000);
+    EXPECT_LT(run.out.size() + run.err.size(), 1000u);
 }
 
 }  // namespace

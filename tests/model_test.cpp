@@ -60,17 +60,17 @@ GlmModel* emptyModel() { return ModelBuilder().release(); }
 
 TEST(Groups, AddGroupWithAnExistingNameReturnsThatGroup) {
     GlmModel* model = emptyModel();
-    GlmGroup* first = glmAddGroup(model, "crates");
-    glmAddGroup(model, "barrels");
-    EXPECT_EQ(glmAddGroup(model, "crates"), first);
+    GlmGroup* first = __glmAddGroup(model, "crates");
+    __glmAddGroup(model, "barrels");
+    EXPECT_EQ(__glmAddGroup(model, "crates"), first);
     EXPECT_EQ(model->numgroups, 2u);
     glmDelete(model);
 }
 
 TEST(Groups, NewGroupBecomesTheHeadOfTheList) {
     GlmModel* model = emptyModel();
-    glmAddGroup(model, "default");
-    GlmGroup* racks = glmAddGroup(model, "racks");
+    __glmAddGroup(model, "default");
+    GlmGroup* racks = __glmAddGroup(model, "racks");
     EXPECT_EQ(model->groups, racks);
     EXPECT_STREQ(racks->next->name, "default");
     EXPECT_EQ(racks->numtriangles, 0u);
@@ -81,10 +81,10 @@ TEST(Groups, NewGroupBecomesTheHeadOfTheList) {
 
 TEST(Groups, FindGroupComparesNamesByteForByte) {
     GlmModel* model = emptyModel();
-    glmAddGroup(model, " floor");
-    EXPECT_EQ(glmFindGroup(model, "floor"), nullptr);
-    EXPECT_NE(glmFindGroup(model, " floor"), nullptr);
-    EXPECT_EQ(glmFindGroup(model, " Floor"), nullptr);
+    __glmAddGroup(model, " floor");
+    EXPECT_EQ(__glmFindGroup(model, "floor"), nullptr);
+    EXPECT_NE(__glmFindGroup(model, " floor"), nullptr);
+    EXPECT_EQ(__glmFindGroup(model, " Floor"), nullptr);
     glmDelete(model);
 }
 
@@ -118,8 +118,8 @@ TEST(Messages, FatalHandlerTakesOverTheExit) {
 }
 
 TEST(Preconditions, NullModelStopsWithAnAssertionNamingModel) {
-    EXPECT_DEATH(glmFindGroup(nullptr, "x"), "model");
-    EXPECT_DEATH(glmAddGroup(nullptr, "x"), "model");
+    EXPECT_DEATH(__glmFindGroup(nullptr, "x"), "model");
+    EXPECT_DEATH(__glmAddGroup(nullptr, "x"), "model");
     EXPECT_DEATH(glmDelete(nullptr), "model");
 }
 
@@ -128,7 +128,7 @@ TEST(Delete, ReleasesOnlyWhatIsPresent) {
     ModelBuilder builder;
     builder.pathname("a.obj").vertices({});
     GlmModel* model = builder.release();
-    glmAddGroup(model, "default");
+    __glmAddGroup(model, "default");
     glmDelete(model);
 }
 

@@ -34,7 +34,7 @@ Vertex facetOf(const GlmModel* model, uint32_t triangle) {
 }
 
 Vertex normalized(Vertex v) {
-    glmNormalize(v.data());
+    __glmNormalize(v.data());
     return v;
 }
 
@@ -78,7 +78,7 @@ std::string captureVertexNormals(GlmModel* model, float angle, bool keep) {
 
 TEST(Normalize, ScalesToUnitLength) {
     float v[3] = {3.0f, 0.0f, -4.0f};
-    glmNormalize(v);
+    __glmNormalize(v);
     EXPECT_EQ(v[0], 0.6f);
     EXPECT_EQ(v[1], 0.0f);
     EXPECT_EQ(v[2], -0.8f);
@@ -87,7 +87,7 @@ TEST(Normalize, ScalesToUnitLength) {
 TEST(Normalize, LengthDoesNotOverflowForLargeComponents) {
     // x*x alone exceeds the float range; the length is taken in double.
     float v[3] = {3e20f, 4e20f, 0.0f};
-    glmNormalize(v);
+    __glmNormalize(v);
     EXPECT_FLOAT_EQ(v[0], 0.6f);
     EXPECT_FLOAT_EQ(v[1], 0.8f);
 }

@@ -52,7 +52,7 @@ std::vector<std::string> groupNames(const GlmModel* model) {
     return names;
 }
 
-const GlmGroup* group(GlmModel* model, const char* name) { return glmFindGroup(model, name); }
+const GlmGroup* group(GlmModel* model, const char* name) { return __glmFindGroup(model, name); }
 
 // Four vertices of a unit square and a fifth off it, for faces to refer to.
 const char* const FIVE_VERTICES = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 2 0\n";
@@ -466,6 +466,58 @@ TEST_F(Reader, TexturesAreSharedByNameAndLoadedFromTheObjDirectory) {
     EXPECT_EQ(model->materials[1].map_diffuse, 0);
     EXPECT_EQ(model->materials[2].map_diffuse, 0);
     EXPECT_EQ(model->materials[3].map_diffuse, 1);
+}
+
+// One file named many ways is one texture, loaded once under the first name
+// met; each material naming it points to that record. The counting loader
+// sees every load the real one would make.
+TEST_F(Reader, NamesThatReachOneFileShareOneTextureLoadedOnce) {
+    dir_.write("a.png", "not decoded here");
+    dir_.write("x/keep", "");
+    ASSERT_EQ(symlink("a.png", dir_.file("link.png").c_str()), 0);
+    ASSERT_EQ(link(dir_.file("a.png").c_str(), dir_.file("hard.png").c_str()), 0);
+    std::vector<std::string> names = {"a.png",      "./a.png",  "x/../a.png", ".//a.png", "x/./../a.png",
+                                      "x//..//a.png", "link.png", "./link.png", "hard.png", "x/../x/../a.png"};
+    for (std::string dots = "././"; names.size() < 150; dots += "./") names.push_back(dots + "a.png");
+    std::string mtl;
+    for (size_t i = 0; i < names.size(); ++i) mtl += "newmtl m" + std::to_string(i) + "\nmap_Kd " + names[i] + "\n";
+
+    GlmModel* model = read("mtllib lib.mtl\n", {{"lib.mtl", mtl}});
+    EXPECT_EQ(loadedTextures, std::vector<std::string>{dir_.file("a.png")});
+    ASSERT_EQ(model->numtextures, 1u);
+    EXPECT_STREQ(model->textures[0].name, "a.png");
+    EXPECT_EQ(model->textures[0].id, 101u);
+    ASSERT_EQ(model->nummaterials, 151u);
+    for (uint32_t i = 1; i < model->nummaterials; ++i) EXPECT_EQ(model->materials[i].map_diffuse, 0) << names[i - 1];
+    EXPECT_EQ(warnings_, "");
+}
+
+// Records come in order of first naming, each under the first name met of
+// its file; a name that reaches no file has a record of its own that only
+// the same spelling shares; a later library shares the textures of the ones
+// read before it.
+TEST_F(Reader, TexturesKeepTheFirstNameOfEachFileAndMissingNamesStayApart) {
+    dir_.write("a.png", "a");
+    dir_.write("b.png", "b");
+    ASSERT_EQ(symlink("b.png", dir_.file("to_b.png").c_str()), 0);
+    GlmModel* model = read("mtllib one.mtl\nmtllib two.mtl\n",
+                           {{"one.mtl", "newmtl p\nmap_Kd to_b.png\nnewmtl q\nmap_Kd gone.png\n"
+                                        "newmtl r\nmap_Kd ./gone.png\nnewmtl s\nmap_Kd gone.png\n"},
+                            {"two.mtl", "newmtl t\nmap_Kd a.png\nnewmtl u\nmap_Kd ./b.png\n"
+                                        "newmtl v\nmap_Kd ./a.png\n"}});
+    EXPECT_EQ(loadedTextures, (std::vector<std::string>{dir_.file("to_b.png"), dir_.file("gone.png"),
+                                                        dir_.file("./gone.png"), dir_.file("a.png")}));
+    ASSERT_EQ(model->numtextures, 4u);
+    const char* const recorded[] = {"to_b.png", "gone.png", "./gone.png", "a.png"};
+    for (uint32_t i = 0; i < 4; ++i) {
+        EXPECT_STREQ(model->textures[i].name, recorded[i]);
+        EXPECT_EQ(model->textures[i].id, 101u + i);
+    }
+    // The second library's table: t a.png, u ./b.png, v ./a.png.
+    ASSERT_EQ(model->nummaterials, 4u);
+    EXPECT_EQ(model->materials[1].map_diffuse, 3);
+    EXPECT_EQ(model->materials[2].map_diffuse, 0);
+    EXPECT_EQ(model->materials[3].map_diffuse, 3);
 }
 
 // Files that put more on a line than the format allows must never make the

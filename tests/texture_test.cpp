@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -272,7 +274,27 @@ TEST_F(TextureTest, FailedLoadDoesNotSpoilTheNextOne) {
     std::free(pixels);
 }
 
-// ---- built-in PPM route ----
+// A material library naming one file three ways makes one GL texture, which
+// glmDelete deletes once.
+TEST_F(TextureTest, ModelMakesOneTextureOfAFileNamedManyWays) {
+    saveWithDevIL(dir.file("a.png"), 2, 2, 3, dropAlpha(rgbaPixels(2, 2)));
+    ASSERT_EQ(symlink("a.png", dir.file("link.png").c_str()), 0);
+    dir.write("lib.mtl", "newmtl p\nmap_Kd a.png\nnewmtl q\nmap_Kd ./a.png\nnewmtl r\nmap_Kd link.png\n");
+    const std::string obj = dir.write("model.obj", "mtllib lib.mtl\n");
+    const GLuint before = probeTextureName();
+    GlmModel* model = nullptr;
+    const std::string err = captureStderr([&] { model = glmReadOBJ(obj.c_str()); });
+    EXPECT_EQ(err, "");
+    ASSERT_EQ(model->numtextures, 1u);
+    const GLuint id = model->textures[0].id;
+    EXPECT_NE(id, 0u);
+    EXPECT_EQ(probeTextureName(), before + 2) << "not exactly one texture made";
+    for (uint32_t i = 1; i < model->nummaterials; ++i) EXPECT_EQ(model->materials[i].map_diffuse, 0);
+    glmDelete(model);
+    EXPECT_FALSE(glIsTexture(id));
+}
+
+// ---- built-in PPM route ----// ---- built-in PPM route ----
 // DevIL refuses a maximum value of 0, so these headers reach the built-in reader.
 
 TEST_F(TextureTest, PpmThatOnlyTheBuiltInReaderAcceptsPutsFirstFileRowAtTZero) {
@@ -373,6 +395,36 @@ TEST_F(TextureTest, MissingFileReportsSystemErrorThenWarningAndGivesZero) {
     EXPECT_EQ(loaded.width, 1.0f);
     EXPECT_EQ(loaded.height, 1.0f);
     EXPECT_EQ(probeTextureName(), before + 1) << "a failed load generated a texture name";
+}
+
+// A texture's name may be as long as its map_Kd line; both messages quote the
+// file name to its first 259 characters, as a texture-map line is quoted.
+TEST_F(TextureTest, MessagesQuoteALongFileNameCutAsATextureMapLine) {
+    // A name of 4 MB, which no system call takes, from a material library.
+    const std::string huge(4u << 20, 'a');
+    dir.write("lib.mtl", "newmtl p\nmap_Kd " + huge + "\n");
+    const std::string obj = dir.write("model.obj", "mtllib lib.mtl\n");
+    GlmModel* model = nullptr;
+    const std::string err = captureStderr([&] { model = glmReadOBJ(obj.c_str()); });
+    const std::string cut = (dir.file("") + huge).substr(0, 259);
+    EXPECT_EQ(err, cut + ": " + std::strerror(ENAMETOOLONG) + "\n" + failureWarning(cut));
+    ASSERT_EQ(model->numtextures, 1u);
+    EXPECT_EQ(model->textures[0].id, 0u);
+    glmDelete(model);
+
+    // A file that opens, under a name longer than the quote, that is no image.
+    std::string path = dir.path();
+    for (int i = 0; i < 6; ++i) {
+        path += "/" + std::string(50, static_cast<char>('b' + i));
+        ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    }
+    path += "/not_an_image.png";
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("hello\n", file);
+    std::fclose(file);
+    ASSERT_GT(path.size(), 259u);
+    EXPECT_EQ(load(path).err, failureWarning(path.substr(0, 259)));
 }
 
 TEST_F(TextureTest, UnreadableFilesWarnAndGiveZeroWithoutTextureName) {

@@ -572,6 +572,41 @@ TEST(WriteObj, RefusesALibraryNameWithABlank) {
     }
 }
 
+// A library name read from an mtllib line may be as long as its line; the
+// messages quote its first 127 characters, as the reader quotes a name.
+TEST(WriteObj, MessagesQuoteALongLibraryNameCutAsTheReaderQuotesIt) {
+    const std::string huge(4u << 20, 'n');
+    const std::string cut = huge.substr(0, 127);
+    const std::string warning = "GLM: Warning: glmWriteOBJ() warning: material library name \"";
+    const struct {
+        std::string name;
+        int status;
+        std::string err;  // the folder in place of %s
+    } cases[] = {
+        {"../" + huge, 0, warning + "../" + cut.substr(3) + "\" leaves the output directory; no material library written.\n"},
+        {huge + " x", 0,
+         warning + cut + "\" holds a blank, which an mtllib line cannot hold; no material library written.\n"},
+        {huge, 1, "GLM: Fatal Error: glmWriteMTL() failed: can't open file \"%s/" + cut + "\".\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err.substr(0, 80));
+        TempDir dir;
+        const std::string obj = dir.file("scene.obj");
+        const ChildResult child = runInChild([&] {
+            GlmModel* model = makeMaterialModel();
+            std::free(model->mtllibname);
+            model->mtllibname = strdup(c.name.c_str());
+            glmWriteOBJ(model, obj.c_str(), MODE_MATERIAL);
+            glmDelete(model);
+        });
+        ASSERT_TRUE(child.exited);
+        EXPECT_EQ(child.status, c.status);
+        std::string err = c.err;
+        if (err.find("%s") != std::string::npos) err.replace(err.find("%s"), 2, dir.path());
+        EXPECT_EQ(child.err, err);
+    }
+}
+
 TEST(WriteObj, RefusesALibraryNameThatIsTheObjFileItself) {
     TempDir dir;
     const std::string obj = dir.file("scene.obj");

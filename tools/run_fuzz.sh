@@ -36,7 +36,7 @@ fi
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DSHADOW_BUILD_FUZZ=ON -DSHADOW_BUILD_TESTS=OFF -DSHADOW_BUILD_BENCH=OFF \
+  -DOBJMODEL_BUILD_DEMO=OFF -DSHADOW_BUILD_FUZZ=ON -DSHADOW_BUILD_TESTS=OFF -DSHADOW_BUILD_BENCH=OFF \
   -DSHADOW_SANITIZE=OFF >/dev/null
 # shellcheck disable=SC2086
 cmake --build "$build" --target $targets -j "$jobs"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up everything and runs every test: the suite in a release build, the
-# suite again under AddressSanitizer and UndefinedBehaviorSanitizer, and each
-# fuzz target for a bounded time. GL tests run inside an X server (Xvfb when
-# there is no display).
+# suite again under AddressSanitizer and UndefinedBehaviorSanitizer, the model
+# library's tests under ThreadSanitizer (a library-only build), and each fuzz
+# target for a bounded time. GL tests run inside an X server (Xvfb when there
+# is no display).
 #
 #   bash tools/run_tests.sh            # everything
 #   QUICK=1 bash tools/run_tests.sh    # release suite only
@@ -20,6 +21,8 @@ bash tools/check_includes.sh
 echo "== release build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$jobs"
+echo "== calls between modules"
+bash tools/check_includes.sh build
 # Under a server that resets whenever its last client leaves, as a
 # contributor's xvfb-run starts one.
 bash tools/with_display.sh --plain ctest --test-dir build --output-on-failure -j "$jobs"
@@ -42,6 +45,15 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # the program's own thread-local storage is still scanned.
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_tls_get_addr=0" \
     bash tools/with_display.sh ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+echo "== the model library's tests under ThreadSanitizer (library alone)"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOBJMODEL_BUILD_DEMO=OFF \
+  -DSHADOW_SANITIZE_THREAD=ON >/dev/null
+cmake --build build-tsan -j "$jobs"
+# The shadow memory counts in a process's peak size, which one reader test
+# bounds; that test is not about threads.
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+    ctest --test-dir build-tsan --output-on-failure -j "$jobs" -E 'TakeMemoryInProportionToTheModel'
 
 echo "== fuzz targets"
 bash tools/run_fuzz.sh

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing a model with immediate-mode GL, directly or into a display list.
 //
 // The index checks below are programming-error guards whose diagnostics name

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * glm.h — a small library for Wavefront OBJ models.
  *
@@ -33,16 +34,52 @@
  * A null model or an index outside the model's arrays is a programming error
  * and stops the program with an assertion diagnostic.
  *
- * The records, the reader, normals, transforms and the writer need no GL
- * context: a material library that names textures creates GL textures when a
- * context is current, and otherwise leaves them unloaded (id 0) with one
- * warning per process. Drawing needs a current GL context. Everything runs on
- * the thread that owns that context.
+ * Two libraries. The core, objmodel (CMake ObjModel::objmodel, pkg-config
+ * objmodel), holds the records, the reader, normals, transforms, the weld,
+ * the writer and the image header check; it links no GL, GLU or DevIL and
+ * needs no GL context. The GL part, objmodel_gl (ObjModel::objmodel_gl,
+ * pkg-config objmodel-gl), holds glmLoadTexture, glmReadDevIL, glmDraw and
+ * glmList and links the core, GL, GLU and DevIL. The core reaches textures
+ * only through a loader and a releaser that the GL part registers as the
+ * program starts: a static initializer, which a shared object runs as it is
+ * loaded, and which the link options the CMake target and the .pc file carry
+ * keep in a program that calls nothing of the GL part (a static archive's
+ * through --undefined of glmLoadTexture, a shared object by linking it
+ * without --as-needed). Hence:
+ *  - without the GL part, a material library's textures keep their names
+ *    and are not loaded (id 0), without a warning;
+ *  - with it, glmReadOBJ loads each texture with glmLoadTexture, uploading
+ *    it when a GL context is current and otherwise leaving it unloaded
+ *    (id 0) with one warning per process, and glmDelete deletes the
+ *    model's GL textures.
+ * Drawing needs a current GL context.
+ *
+ * Threads. Different models may be read, changed, written and released on
+ * different threads at once; a model belongs to one thread at a time.
+ * Drawing and texture loading run on the thread that owns the GL context (a
+ * context is current on one thread): glmDraw, glmList, glmLoadTexture and,
+ * with the GL part linked, glmReadOBJ of a model that names textures
+ * (elsewhere they are not loaded, as without a context) and glmDelete of a
+ * model with loaded textures. glmReadDevIL, which needs no context, may run
+ * on several threads at once (see Threads under Images). The fatal handler
+ * belongs to the thread that sets it (see glmSetFatalHandler).
  */
 #ifndef GLM_GLM_H
 #define GLM_GLM_H
 
 #include <cstdint>
+
+/* The version; the build reads these lines for the CMake package, the .pc
+ * files and the shared objects' SONAME (the major version). */
+#define OBJMODEL_VERSION_MAJOR 1
+#define OBJMODEL_VERSION_MINOR 1
+#define OBJMODEL_VERSION_PATCH 0
+#define OBJMODEL_VERSION "1.1.0"
+
+/* What follows is what a shared build exports; everything else is hidden. */
+#if defined(__GNUC__)
+#pragma GCC visibility push(default)
+#endif
 
 /* An empty index field (no normal, no texture coordinate, no facet normal). */
 constexpr uint32_t GLM_NO_INDEX = 0xFFFFFFFFu;
@@ -83,7 +120,7 @@ typedef struct GlmGroup {
 } GlmGroup;
 
 typedef struct GlmTexture {
-    char* name;    /* file name as written after map_Kd, without the model's directory */
+    char* name;    /* file name as first written after map_Kd, without the model's directory */
     uint32_t id;   /* GL texture name; 0 when loading failed */
     float width;   /* factor applied to s when drawing; 1 on GL_TEXTURE_2D */
     float height;  /* factor applied to t when drawing; 1 on GL_TEXTURE_2D */
@@ -115,7 +152,7 @@ typedef struct GlmModel {
     GlmGroup* groups;        /* most recently created first; "default" is last */
 
     uint32_t numtextures;    /* number of textures */
-    GlmTexture* textures;    /* 0-based, in order of first naming; shared by name */
+    GlmTexture* textures;    /* 0-based, in order of first naming; one per file (see glmReadOBJ) */
 
     float position[3];       /* (0, 0, 0) after reading; the library never uses it */
 } GlmModel;
@@ -159,6 +196,13 @@ GlmFatalHandler glmSetFatalHandler(GlmFatalHandler handler);
  * for a texture-map line) where a message quotes it. A texture-coordinate
  * index outside the file's texture coordinates is kept; drawing sends no
  * texture coordinate for it.
+ * Textures: each file the material libraries name is loaded once, into one
+ * record of the model's textures that every material naming it points to,
+ * however the names spell it: "a.png", "./a.png", "x/../a.png", a symbolic
+ * or hard link to it all reach one file (one device and inode, taken when
+ * the name is first met), and the record keeps the first name met. A name
+ * that reaches no file (a missing one, say) gets a record of its own, with
+ * id 0, shared only by that same spelling.
  * Memory: the file is never held whole but read in pieces of 256 KB, each
  * ending where a command begins (a stretch without one, such as a single long
  * line, is held whole), so a load needs the model's own arrays and a few
@@ -384,7 +428,9 @@ unsigned int glmList(GlmModel* model, int mode);
  * would leave the OBJ file's directory (absolute, or with a ".." part), holds
  * a blank (an mtllib line names one word), or leads to the OBJ file itself,
  * to the library the model was read from (the written library keeps only
- * what the model holds of it), or to something other than a regular file. */
+ * what the model holds of it), or to something other than a regular file.
+ * Messages quote the library name to its first 127 characters, as the reader
+ * quotes a name (the name of the old library kept aside is quoted whole). */
 void glmWriteOBJ(GlmModel* model, const char* filename, int mode);
 
 /* Images. A texture file is read whole into memory (only regular files: a
@@ -412,7 +458,17 @@ void glmWriteOBJ(GlmModel* model, const char* filename, int mode);
  * Size bound: width and height at most GLM_MAX_IMAGE_SIDE and the GL's
  * largest texture size, at most GLM_MAX_IMAGE_PIXELS pixels (half as many for
  * 16-bit PNGs), so at most 64 MB of RGBA pixels per decoded image however
- * small the file; files at most GLM_MAX_IMAGE_FILE_BYTES. */
+ * small the file; files at most GLM_MAX_IMAGE_FILE_BYTES.
+ *
+ * Threads: DevIL keeps one state for the whole process (the bound image, the
+ * last error, its settings, its memory functions), so the library lets one
+ * image through DevIL at a time: every DevIL call it makes, in glmReadDevIL
+ * and in the decoding inside glmLoadTexture and glmReadOBJ, holds one lock of
+ * the library's. glmReadDevIL may therefore be called on several threads at
+ * once (glmCheckImage uses no DevIL); their images decode one after another.
+ * A program that calls DevIL itself must not do so while another thread is
+ * inside one of these calls, and finds DevIL's memory functions set to the
+ * library's (ilSetMemory) once the library has loaded an image. */
 constexpr int GLM_MAX_IMAGE_SIDE = 16384;
 constexpr uint64_t GLM_MAX_IMAGE_PIXELS = 4096u * 4096u;
 constexpr uint64_t GLM_MAX_IMAGE_FILE_BYTES = 128u << 20;
@@ -431,8 +487,10 @@ bool glmCheckImage(const char* filename, GlmImageInfo* info);
 
 /* Loads an image (see Images above) into a new GL texture and returns its
  * name; 0 with the warning "glmLoadTexture() failed: Unable to load texture
- * from <file>!" when the file cannot be loaded. The texture-coordinate extents
- * are written to texcoordwidth and texcoordheight. Without a current GL
+ * from <file>!" when the file cannot be loaded, after a line "<file>: <the
+ * system's reason>" when it cannot be opened; both quote the file name to its
+ * first 259 characters, as a texture-map line is quoted. The texture-coordinate
+ * extents are written to texcoordwidth and texcoordheight. Without a current GL
  * context, or with one older than GL 1.1 (which has no texture objects),
  * nothing is read or uploaded and no GL call is made past glGetString: it
  * returns 0, warning once per process. */
@@ -444,5 +502,9 @@ unsigned int glmLoadTexture(const char* filename, bool alpha, bool repeat, bool 
  * buffer, or null when the check or DevIL refuses it. The GL pixel type goes
  * to *type. Needs no GL context. */
 unsigned char* glmReadDevIL(const char* filename, bool alpha, int* width, int* height, int* type);
+
+#if defined(__GNUC__)
+#pragma GCC visibility pop
+#endif
 
 #endif /* GLM_GLM_H */

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * glm_internal.h — routines shared by the parts of the model library, and the
  * hooks that tests and fuzzers use. Not part of the public interface.
@@ -16,6 +17,15 @@
 #define GLM_PRINTF(fmt, args)
 #endif
 
+/* The core internals the GL part calls. When both parts are shared objects
+ * the core exports these beside glm.h's functions and nothing else: names
+ * with the reserved __glm prefix, which no program may define. */
+#if defined(__GNUC__)
+#define GLM_GL_PART_USES __attribute__((visibility("default")))
+#else
+#define GLM_GL_PART_USES
+#endif
+
 /* Copy of s including the terminator; null when memory runs out. */
 char* __glmStrdup(const char* s);
 
@@ -27,10 +37,10 @@ char* __glmStrStrip(const char* s);
 char* __glmDirName(const char* path);
 
 /* The group named exactly name, or null. */
-GlmGroup* glmFindGroup(GlmModel* model, const char* name);
+GlmGroup* __glmFindGroup(GlmModel* model, const char* name);
 
 /* The group named name, created at the head of the list when there is none. */
-GlmGroup* glmAddGroup(GlmModel* model, const char* name);
+GlmGroup* __glmAddGroup(GlmModel* model, const char* name);
 
 /* A new group named name at the head of the list, without looking for an
  * existing one (the reader keeps its own index of names). */
@@ -38,15 +48,15 @@ GlmGroup* __glmNewGroup(GlmModel* model, const char* name);
 
 /* "GLM: Warning: " + text + line end on standard error, or to this thread's
  * sink; returns. */
-void __glmWarning(const char* format, ...) GLM_PRINTF(1, 2);
+GLM_GL_PART_USES void __glmWarning(const char* format, ...) GLM_PRINTF(1, 2);
 
 /* "GLM: Fatal Error: " + text + line end on standard error; exit status 1
  * (or the fatal handler); to this thread's sink when it has one. */
-[[noreturn]] void __glmFatalError(const char* format, ...) GLM_PRINTF(1, 2);
+[[noreturn]] GLM_GL_PART_USES void __glmFatalError(const char* format, ...) GLM_PRINTF(1, 2);
 
 /* Text + line end on standard error, without a prefix (the texture loader's
  * note of a file it cannot open); a warning to this thread's sink. */
-void __glmMessage(const char* format, ...) GLM_PRINTF(1, 2);
+GLM_GL_PART_USES void __glmMessage(const char* format, ...) GLM_PRINTF(1, 2);
 
 /* Where this thread's warnings and fatal errors go instead of standard error
  * (and instead of the fatal handler) while a sink is set: a load that
@@ -69,7 +79,7 @@ const GlmMessageSink* __glmSetMessageSink(const GlmMessageSink* sink);
 /* "GLM: Fatal API Usage: " + text + line end on standard error; abort. */
 [[noreturn]] void __glmFatalUsage(const char* format, ...) GLM_PRINTF(1, 2);
 
-/* Reports every pending GL error as a warning. */
+/* Reports every pending GL error as a warning. Part of the GL part. */
 void __glmReportErrors(void);
 
 /* malloc/calloc/realloc that end the process through __glmFatalError when
@@ -99,10 +109,11 @@ struct GlmModeWarnings {
  * without materials, material without materials, color while material is
  * still set. "Without" means a null array; counts are not looked at. Other
  * bits pass through. Used by glmDraw and glmWriteOBJ. */
-int __glmCorrectMode(const GlmModel* model, int mode, const GlmModeWarnings& warnings);
+GLM_GL_PART_USES int __glmCorrectMode(const GlmModel* model, int mode,
+                                      const GlmModeWarnings& warnings);
 
 /* Scales the 3-vector v to unit length in place. */
-void glmNormalize(float* v);
+void __glmNormalize(float* v);
 
 /* Facet normal storage for every triangle, entry 0 zeroed (old normals released). */
 void __glmAllocateFacetNormals(GlmModel* model);
@@ -121,8 +132,8 @@ unsigned char* __glmParsePPM(const unsigned char* data, size_t size, int* width,
  * blocking on a FIFO or device. Returns a malloc'd buffer, or null with a
  * static text in *problem; *openFailed tells that the file could not be
  * opened (the text is then the system's). */
-unsigned char* __glmReadImageFile(const char* filename, size_t* size, const char** problem,
-                                  bool* openFailed);
+GLM_GL_PART_USES unsigned char* __glmReadImageFile(const char* filename, size_t* size,
+                                                   const char** problem, bool* openFailed);
 
 /* The formats the header check recognises. */
 enum GlmImageFormat : unsigned {
@@ -136,8 +147,8 @@ enum GlmImageFormat : unsigned {
 
 /* Checks an image header held in memory, with sides up to maxSide; returns
  * the format to decode it as, or GLM_IMAGE_REFUSED (*info says why). */
-unsigned __glmCheckImageData(const unsigned char* data, size_t size, int maxSide,
-                             GlmImageInfo* info);
+GLM_GL_PART_USES unsigned __glmCheckImageData(const unsigned char* data, size_t size,
+                                              int maxSide, GlmImageInfo* info);
 
 /* Decodes image bytes that pass the check through DevIL (origin at the lower
  * left, 8-bit RGBA or RGB); null when the check or DevIL refuses them. */
@@ -155,11 +166,24 @@ unsigned char* __glmDecodeImage(const unsigned char* data, size_t size, bool alp
 /* The former name of glmSetFatalHandler (see glm.h), kept for tests and fuzzers. */
 inline void __glmSetFatalHandler(GlmFatalHandler handler) { glmSetFatalHandler(handler); }
 
-/* Replaces glmLoadTexture inside the material library reader; null restores it. */
+/* The texture loader the material library reader calls (glmLoadTexture's
+ * signature), and what releases a texture it created (glmDelete). */
 typedef unsigned int (*GlmTextureLoader)(const char* filename, bool alpha, bool repeat,
                                          bool filtering, bool mipmaps, float* texcoordwidth,
                                          float* texcoordheight);
+typedef void (*GlmTextureReleaser)(unsigned int id);
+
+/* The GL part's static initializer registers glmLoadTexture and a releaser
+ * that deletes the GL texture; without the GL part both stay null and the
+ * reader keeps texture names without loading anything. */
+GLM_GL_PART_USES void __glmRegisterTextureFunctions(GlmTextureLoader loader,
+                                                   GlmTextureReleaser releaser);
+
+/* Replaces the registered loader inside the material library reader; null
+ * restores it (or none, without the GL part). */
 void __glmSetTextureLoader(GlmTextureLoader loader);
+
+/* The loader in effect: a test's replacement, the registered one, or null. */
 GlmTextureLoader __glmTextureLoader(void);
 
 /* Allocator behind DevIL's (blocks aligned to 16 bytes); the image fuzzer

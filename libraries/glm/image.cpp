@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Image files: reading them without blocking and checking their headers,
 // before anything decodes them (image_decode.cpp).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Image bytes to pixels: DevIL on bytes whose header was checked (image.cpp),
 // then the built-in binary PPM reader (image_ppm.cpp).
 //
@@ -11,11 +12,18 @@
 #include <IL/il.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <unordered_set>
 
 #include "libraries/glm/glm_internal.h"
 
 namespace {
+
+// DevIL keeps one bound image, one error stack, its settings and its memory
+// functions for the whole process, and so does the tracking below: two loads
+// at once would decode into one image and free each other's blocks. Every
+// DevIL call of the library, and every use of the hooks' state, holds this.
+std::mutex devilLock;
 
 // ---- DevIL's memory ----
 
@@ -62,6 +70,7 @@ ILenum devilType(unsigned format) {
 }  // namespace
 
 void __glmSetDevILMemory(GlmAllocHook alloc, GlmFreeHook release) {
+    const std::lock_guard<std::mutex> hold(devilLock);
     baseAlloc = alloc != nullptr ? alloc : alignedAlloc;
     baseFree = release != nullptr ? release : plainFree;
 }
@@ -72,6 +81,7 @@ unsigned char* __glmDecodeDevIL(const unsigned char* data, size_t size, bool alp
     const unsigned format = __glmCheckImageData(data, size, maxSide, &info);
     if (format == 0) return nullptr;
 
+    const std::lock_guard<std::mutex> hold(devilLock);
     // Blocks DevIL allocated before (with its own posix_memalign) are freed
     // through devilFree as well, which suits them.
     ilSetMemory(devilAlloc, devilFree);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built-in binary PPM ("P6") reader, for the P6 files that DevIL does not
 // take (a maximum value of 0 or above 255, another header layout). It hands
 // the rows over in file order, so the first row of the file lands at t = 0,

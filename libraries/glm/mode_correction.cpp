@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mode correction shared by drawing and writing: both take the same flags
 // and drop the ones the model's data cannot serve, each with its caller's own
 // warning text.

@@ -1,10 +1,12 @@
+// SPDX-License-Identifier: MIT
 // Model records: strings, groups, messages, hooks and releasing a model.
-#include <GL/gl.h>
-#include <GL/glu.h>
-
+//
+// Nothing here calls GL: textures are loaded and released through the
+// functions the GL part (texture.cpp) registers when it is linked in.
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cassert>
 #include <cstdarg>
 #include <cstdio>
@@ -22,7 +24,15 @@ thread_local GlmFatalHandler fatalHandler = nullptr;
 // A load that reports its messages as values takes this thread's messages
 // while it runs; a global would mix the messages of two threads' loads.
 thread_local const GlmMessageSink* messageSink = nullptr;
-GlmTextureLoader textureLoader = nullptr;
+
+// Set by the GL part's static initializer, before main or as its shared
+// object is loaded, and read by every reader thread afterwards. Atomics with
+// constant initialization: set before any dynamic initializer runs, whatever
+// the order the objects are initialized in.
+std::atomic<GlmTextureLoader> registeredLoader{nullptr};
+std::atomic<GlmTextureReleaser> registeredReleaser{nullptr};
+// A test's stand-in for the registered loader, or null.
+std::atomic<GlmTextureLoader> loaderOverride{nullptr};
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -70,7 +80,7 @@ char* __glmDirName(const char* path) {
     return dir;
 }
 
-GlmGroup* glmFindGroup(GlmModel* model, const char* name) {
+GlmGroup* __glmFindGroup(GlmModel* model, const char* name) {
     assert(model);
     for (GlmGroup* group = model->groups; group != nullptr; group = group->next) {
         if (std::strcmp(name, group->name) == 0) return group;
@@ -78,9 +88,9 @@ GlmGroup* glmFindGroup(GlmModel* model, const char* name) {
     return nullptr;
 }
 
-GlmGroup* glmAddGroup(GlmModel* model, const char* name) {
+GlmGroup* __glmAddGroup(GlmModel* model, const char* name) {
     assert(model);
-    GlmGroup* group = glmFindGroup(model, name);
+    GlmGroup* group = __glmFindGroup(model, name);
     return group != nullptr ? group : __glmNewGroup(model, name);
 }
 
@@ -108,11 +118,13 @@ void glmDelete(GlmModel* model) {
         std::free(model->materials);
     }
     if (model->textures != nullptr) {
+        // Only the GL part creates textures; without it every id is 0. One
+        // that failed to load has id 0 too and is not released.
+        const GlmTextureReleaser release = registeredReleaser.load(std::memory_order_acquire);
         for (uint32_t i = 0; i < model->numtextures; ++i) {
             std::free(model->textures[i].name);
-            // A texture that failed to load has id 0, which GL silently ignores.
-            const GLuint id = model->textures[i].id;
-            if (id != 0) glDeleteTextures(1, &id);
+            const unsigned int id = model->textures[i].id;
+            if (id != 0 && release != nullptr) release(id);
         }
         std::free(model->textures);
     }
@@ -186,12 +198,6 @@ void __glmFatalUsage(const char* format, ...) {
     std::abort();
 }
 
-void __glmReportErrors(void) {
-    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
-        __glmWarning("GL error: %s", reinterpret_cast<const char*>(gluErrorString(error)));
-    }
-}
-
 void* __glmMalloc(size_t size) {
     void* pointer = std::malloc(size == 0 ? 1 : size);
     if (pointer == nullptr) __glmFatalError("out of memory (%zu bytes)", size);
@@ -227,8 +233,16 @@ void __glmAdviseHugePages(void* data, size_t bytes) {
     madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
-void __glmSetTextureLoader(GlmTextureLoader loader) { textureLoader = loader; }
+void __glmRegisterTextureFunctions(GlmTextureLoader loader, GlmTextureReleaser releaser) {
+    registeredLoader.store(loader, std::memory_order_release);
+    registeredReleaser.store(releaser, std::memory_order_release);
+}
+
+void __glmSetTextureLoader(GlmTextureLoader loader) {
+    loaderOverride.store(loader, std::memory_order_release);
+}
 
 GlmTextureLoader __glmTextureLoader(void) {
-    return textureLoader != nullptr ? textureLoader : glmLoadTexture;
+    const GlmTextureLoader loader = loaderOverride.load(std::memory_order_acquire);
+    return loader != nullptr ? loader : registeredLoader.load(std::memory_order_acquire);
 }

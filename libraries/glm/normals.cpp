@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Facet and vertex normals.
 //
 // The checks below guard reads and writes inside the model's arrays and name
@@ -47,7 +48,7 @@ float dot(const float* u, const float* v) {
 
 }  // namespace
 
-void glmNormalize(float* v) {
+void __glmNormalize(float* v) {
     assert(v);
     const double squares = static_cast<double>(v[0]) * v[0] + static_cast<double>(v[1]) * v[1] +
                            static_cast<double>(v[2]) * v[2];
@@ -83,7 +84,7 @@ void __glmFacetNormal(GlmModel* model, uint32_t i) {
     n[0] = u[1] * w[2] - u[2] * w[1];
     n[1] = u[2] * w[0] - u[0] * w[2];
     n[2] = u[0] * w[1] - u[1] * w[0];
-    glmNormalize(n);
+    __glmNormalize(n);
 }
 
 void glmFacetNormals(GlmModel* model) {
@@ -217,7 +218,7 @@ void glmVertexNormals(GlmModel* model, float angle, bool keep_existing) {
                     if (avg == GLM_NO_INDEX) {
                         while (model->numnormals < numnormals) growNormals(model, 1000);
                         assert(model->numnormals >= numnormals);
-                        glmNormalize(average);
+                        __glmNormalize(average);
                         std::memcpy(&model->normals[3 * static_cast<size_t>(numnormals)], average,
                                     sizeof average);
                         avg = numnormals;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File access for the reader: regular files only, read with pread in pieces
 // that end at a command boundary, never more than the size the file had when
 // it was opened. Reading stops early at the end of a file that shrinks; a

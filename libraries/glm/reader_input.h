@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * reader_input.h — OBJ and MTL files read in pieces that end at a command
  * boundary, so that every piece parses as if it were the text in one block.

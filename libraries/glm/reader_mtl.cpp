@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: MIT
 // The material library: read twice, counting its materials first so that the
 // table is allocated once, then filling it. Both passes parse alike so that
-// they see the same newmtl lines. Textures are loaded once per file name, and
-// a library once per file (see LibraryReading).
+// they see the same newmtl lines. Textures are loaded once per file, however
+// it is named, and a library once per file (see LibraryReading).
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -15,6 +18,10 @@ namespace glm_reader {
 namespace {
 
 // Textures live in the model; the index spares a search per map_Kd line.
+// A library may name one file many ways (a.png, ./a.png, x/../a.png, a link
+// to it), and each texture costs a decode and an upload of up to 64 MB: the
+// names that reach one file share the record made for the first of them.
+// A name that reaches no file gets a record of its own, which fails to load.
 uint32_t findOrLoadTexture(GlmModel* model, LibraryReading& libraries, const char* name) {
     TextureTable& textures = libraries.textures;
     const auto found = textures.byName.find(name);
@@ -23,6 +30,18 @@ uint32_t findOrLoadTexture(GlmModel* model, LibraryReading& libraries, const cha
     char* dir = __glmDirName(model->pathname);
     std::string path = std::string(dir) + name;
     std::free(dir);
+
+    struct stat info;
+    const bool exists = stat(path.c_str(), &info) == 0;
+    const std::pair<uint64_t, uint64_t> file(exists ? static_cast<uint64_t>(info.st_dev) : 0,
+                                             exists ? static_cast<uint64_t>(info.st_ino) : 0);
+    if (exists) {
+        const auto same = textures.byFile.find(file);
+        if (same != textures.byFile.end()) {
+            textures.byName.emplace(name, same->second);
+            return same->second;
+        }
+    }
 
     const uint32_t index = model->numtextures;
     // The table grows by doubling, so that a library naming many textures
@@ -40,13 +59,15 @@ uint32_t findOrLoadTexture(GlmModel* model, LibraryReading& libraries, const cha
     texture->height = 1.0f;
     model->numtextures = index + 1;
     textures.byName.emplace(name, index);
+    if (exists) textures.byFile.emplace(file, index);
     if (libraries.skipTextures) return index;
 
-    // Through the hook only: whatever registered the loader decides how
-    // images are read and uploaded.
+    // Without the GL part there is no loader: the name is kept, nothing loaded.
+    const GlmTextureLoader load = __glmTextureLoader();
+    if (load == nullptr) return index;
     float width = 1.0f;
     float height = 1.0f;
-    const unsigned int id = __glmTextureLoader()(path.c_str(), true, true, true, true, &width, &height);
+    const unsigned int id = load(path.c_str(), true, true, true, true, &width, &height);
     texture = &model->textures[index];
     texture->id = id;
     texture->width = width;

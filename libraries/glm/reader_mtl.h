@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * reader_mtl.h — the material libraries named by an OBJ file's mtllib lines.
  */
@@ -6,9 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "libraries/glm/glm_internal.h"
@@ -16,10 +19,12 @@
 
 namespace glm_reader {
 
-// The model's textures as the material libraries name them.
+// The model's textures as the material libraries name them. A file reached
+// under several names is one texture: byFile finds it by device and inode.
 struct TextureTable {
-    std::unordered_map<std::string, uint32_t> byName;  // texture of each file name
-    size_t capacity = 0;                               // records allotted in the model's table
+    std::unordered_map<std::string, uint32_t> byName;       // texture of each file name met
+    std::map<std::pair<uint64_t, uint64_t>, uint32_t> byFile;  // texture of each file found
+    size_t capacity = 0;                                     // records allotted in the model's table
 };
 
 // The material libraries of one reading: the textures they name, the tables

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The OBJ grammar. Each word is acted on by its first character; to skip is
 // to pass over the rest of the line. Parsed vertices, normals, texture
 // coordinates and triangles go straight into the arrays of the reading;

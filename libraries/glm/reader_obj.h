@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * reader_obj.h — the OBJ grammar and the state of a reading: the arrays it
  * fills, the names it met and the log of group and usemtl segments.

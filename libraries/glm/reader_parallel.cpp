@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the OBJ file, a large one in two halves on two threads.
 //
 // Both threads write straight into the model's arrays, so nothing is copied

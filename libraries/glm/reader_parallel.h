@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * reader_parallel.h — the whole OBJ file read into a reading, a large file in
  * two halves on two threads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Number and name parsing for the reader's scanner: the conversions that are
 // too rare or too long to stay inline. Numbers read alike whatever locale the
 // host program set: strtof would take the locale's decimal separator, so the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * reader_scanner.h — a cursor over text in memory with the reading rules of
  * scanf's %s, %d and %f, which the OBJ and MTL grammars keep: words are runs

@@ -1,5 +1,8 @@
+// SPDX-License-Identifier: MIT
 // Texture loading: an image file read and checked (image.cpp), decoded
-// (image_decode.cpp), and uploaded into a new GL texture.
+// (image_decode.cpp), and uploaded into a new GL texture. Linking this file
+// is what makes the reader load textures: it registers glmLoadTexture with
+// the core as the program starts (or as the shared object is loaded).
 #include <GL/gl.h>
 #include <GL/glu.h>
 
@@ -11,6 +14,7 @@
 #include <cstring>
 
 #include "libraries/glm/glm_internal.h"
+#include "libraries/glm/reader_scanner.h"
 
 namespace {
 
@@ -30,7 +34,32 @@ bool hasTextureObjects(const char* version) {
     return major > 1 || (major == 1 && minor >= 1);
 }
 
+// A file name comes from a material library as often as not, and may be as
+// long as its line: messages quote it as far as a texture-map line is quoted.
+constexpr int kQuotedName = static_cast<int>(glm_reader::MAP_LINE_LIMIT);
+
+// A texture that failed to load has id 0, which the core never releases.
+void releaseTexture(unsigned int id) {
+    const GLuint name = id;
+    glDeleteTextures(1, &name);
+}
+
+// The core calls GL only through what is registered here. A static link
+// pulls this object in through the link option objmodel_gl carries
+// (--undefined=glmLoadTexture), whether or not the program calls anything
+// of the GL part; a shared object runs this as it is loaded.
+struct Registration {
+    Registration() { __glmRegisterTextureFunctions(glmLoadTexture, releaseTexture); }
+};
+[[maybe_unused]] const Registration registration;
+
 }  // namespace
+
+void __glmReportErrors(void) {
+    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
+        __glmWarning("GL error: %s", reinterpret_cast<const char*>(gluErrorString(error)));
+    }
+}
 
 unsigned int glmLoadTexture(const char* filename, bool alpha, bool repeat, bool filtering,
                             bool mipmaps, float* texcoordwidth, float* texcoordheight) {
@@ -43,14 +72,14 @@ unsigned int glmLoadTexture(const char* filename, bool alpha, bool repeat, bool 
     // GLU's mipmap builder would dereference.
     const GLubyte* version = glGetString(GL_VERSION);
     if (version == nullptr) {
-        if (!warnedNoContext.exchange(true)) {
+        if (!warnedNoContext.exchange(true, std::memory_order_relaxed)) {
             __glmWarning("glmLoadTexture(): no current GL context, textures are not loaded");
         }
         return 0;
     }
     // An older context lacks the calls below: none of them is made.
     if (!hasTextureObjects(reinterpret_cast<const char*>(version))) {
-        if (!warnedOldContext.exchange(true)) {
+        if (!warnedOldContext.exchange(true, std::memory_order_relaxed)) {
             __glmWarning("glmLoadTexture(): the GL context predates GL 1.1, textures are not loaded");
         }
         return 0;
@@ -63,7 +92,7 @@ unsigned int glmLoadTexture(const char* filename, bool alpha, bool repeat, bool 
     const char* problem = nullptr;
     bool openFailed = false;
     unsigned char* file = __glmReadImageFile(filename, &size, &problem, &openFailed);
-    if (openFailed) __glmMessage("%s: %s", filename, problem);
+    if (openFailed) __glmMessage("%.*s: %s", kQuotedName, filename, problem);
     int width = 0;
     int height = 0;
     int type = 0;
@@ -73,7 +102,7 @@ unsigned int glmLoadTexture(const char* filename, bool alpha, bool repeat, bool 
         std::free(file);
     }
     if (pixels == nullptr) {
-        __glmWarning("glmLoadTexture() failed: Unable to load texture from %s!", filename);
+        __glmWarning("glmLoadTexture() failed: Unable to load texture from %.*s!", kQuotedName, filename);
         return 0;
     }
 

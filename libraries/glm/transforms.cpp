@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Geometry transforms: measuring, unitizing, scaling, reversing the winding
 // and generated texture coordinates (welding is in weld.cpp).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // glmWeld: merging vertices that lie within epsilon of each other.
 //
 // The checks below guard reads and writes inside the model's arrays and name

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OBJ and MTL writer: glmWriteOBJ writes a model back as OBJ text and, with
 // MODE_MATERIAL, its material library beside it.
 //
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cerrno>
 #include <charconv>
@@ -35,6 +37,7 @@
 #include <vector>
 
 #include "libraries/glm/glm_internal.h"
+#include "libraries/glm/reader_scanner.h"
 
 namespace {
 
@@ -330,6 +333,10 @@ bool isSourceLibrary(const GlmModel* model, const Target& library) {
            info.st_ino == library.info.st_ino;
 }
 
+// The library name may be an mtllib line's word of any length: messages quote
+// it as the reader quotes a name.
+constexpr int kQuotedName = static_cast<int>(glm_reader::WORD_LIMIT);
+
 // Where the material library goes: the OBJ file's directory followed by the
 // library name. False, after a warning, when no library may be written; the
 // OBJ file then gets no mtllib line either, so that it never names a library
@@ -346,38 +353,38 @@ bool chooseLibrary(const GlmModel* model, const char* filename, const Target& ob
         return false;
     }
     if (!libraryNameStaysInside(name)) {
-        __glmWarning("glmWriteOBJ() warning: material library name \"%s\" leaves the output "
+        __glmWarning("glmWriteOBJ() warning: material library name \"%.*s\" leaves the output "
                      "directory; no material library written.",
-                     name);
+                     kQuotedName, name);
         return false;
     }
     // Of two or more words on an mtllib line the reader takes the second.
     if (name[std::strcspn(name, " \t\n\v\f\r")] != '\0') {
-        __glmWarning("glmWriteOBJ() warning: material library name \"%s\" holds a blank, which an mtllib "
+        __glmWarning("glmWriteOBJ() warning: material library name \"%.*s\" holds a blank, which an mtllib "
                      "line cannot hold; no material library written.",
-                     name);
+                     kQuotedName, name);
         return false;
     }
     *path = directoryOf(filename) + name;
     *library = findTarget(path->c_str());
     if (sameFile(obj, *library)) {
-        __glmWarning("glmWriteOBJ() warning: material library name \"%s\" names the OBJ file "
+        __glmWarning("glmWriteOBJ() warning: material library name \"%.*s\" names the OBJ file "
                      "itself; no material library written.",
-                     name);
+                     kQuotedName, name);
         return false;
     }
     if (isSourceLibrary(model, *library)) {
-        __glmWarning("glmWriteOBJ() warning: material library name \"%s\" names the library the "
+        __glmWarning("glmWriteOBJ() warning: material library name \"%.*s\" names the library the "
                      "model was read from; no material library written.",
-                     name);
+                     kQuotedName, name);
         return false;
     }
     // The name is untrusted: writing to a pipe nobody reads would block for
     // ever, and a device is no place for a library.
     if (library->kind == TargetKind::Stream) {
-        __glmWarning("glmWriteOBJ() warning: material library name \"%s\" is not a regular file; "
+        __glmWarning("glmWriteOBJ() warning: material library name \"%.*s\" is not a regular file; "
                      "no material library written.",
-                     name);
+                     kQuotedName, name);
         return false;
     }
     return true;
@@ -392,7 +399,7 @@ int createTemporary(const std::string& target, std::string* temp) {
     const std::string base = target.substr(dir.size(), 200);
     // Distinct within the process by the counter and between processes by the
     // pid and the clock; a name that is taken all the same is drawn again.
-    static uint64_t counter = 0;
+    static std::atomic<uint64_t> counter{0};
     uint64_t seed = (static_cast<uint64_t>(getpid()) << 32) ^ (++counter * 0x9E3779B97F4A7C15u) ^
                     static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -881,6 +888,8 @@ void glmWriteOBJ(GlmModel* model, const char* filename, int mode) {
     const bool library = (mode & MODE_MATERIAL) && model->mtllibname != nullptr &&
                          chooseLibrary(model, filename, objTarget, &libraryPath, &libraryTarget);
     checkModel(model, mode, library);
+    const std::string shownLibrary =
+        library ? directoryOf(filename) + glm_reader::messageText(model->mtllibname) : std::string();
 
     // Every failure below removes what was written before the fatal error:
     // exit runs no destructors.
@@ -892,7 +901,7 @@ void glmWriteOBJ(GlmModel* model, const char* filename, int mode) {
     if (library) {
         if (!mtl.open(libraryTarget)) {
             obj.discard();
-            __glmFatalError("glmWriteMTL() failed: can't open file \"%s\".", libraryPath.c_str());
+            __glmFatalError("glmWriteMTL() failed: can't open file \"%s\".", shownLibrary.c_str());
         }
         Text mtlText(mtl.file());
         writeMTL(mtlText, model);
@@ -900,7 +909,7 @@ void glmWriteOBJ(GlmModel* model, const char* filename, int mode) {
         if (!mtl.finish()) {
             obj.discard();
             mtl.discard();
-            __glmFatalError("glmWriteMTL() failed: error writing file \"%s\".", libraryPath.c_str());
+            __glmFatalError("glmWriteMTL() failed: error writing file \"%s\".", shownLibrary.c_str());
         }
     }
     Text objText(obj.file());
@@ -916,16 +925,16 @@ void glmWriteOBJ(GlmModel* model, const char* filename, int mode) {
         mtl.discard();
         if (!mtl.keptAs().empty()) {
             __glmFatalError("glmWriteMTL() failed: error writing file \"%s\"; its old contents are kept as \"%s\".",
-                            libraryPath.c_str(), mtl.keptAs().c_str());
+                            shownLibrary.c_str(), mtl.keptAs().c_str());
         }
-        __glmFatalError("glmWriteMTL() failed: error writing file \"%s\".", libraryPath.c_str());
+        __glmFatalError("glmWriteMTL() failed: error writing file \"%s\".", shownLibrary.c_str());
     }
     if (!obj.commit()) {
         obj.discard();
         if (!mtl.undo()) {
             __glmFatalError("glmWriteOBJ() failed: error writing file \"%s\"; the material library \"%s\" could not "
                             "be put back, its old contents are kept as \"%s\".",
-                            filename, libraryPath.c_str(), mtl.keptAs().c_str());
+                            filename, shownLibrary.c_str(), mtl.keptAs().c_str());
         }
         __glmFatalError("glmWriteOBJ() failed: error writing file \"%s\".", filename);
     }

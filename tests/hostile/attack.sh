@@ -69,6 +69,7 @@ run() {
   local limit=""
   [ -n "$sanitized" ] || limit="ulimit -v $memory_kb;"
   local status=0
+  [ ! -e "$work/out" ] || mv "$work/out" "$work/out.prev"
   (cd "$dir" && eval "$limit" && exec timeout -k 5 "$seconds" "$@") >"$work/out" 2>&1 </dev/null || status=$?
   if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
     echo "FAIL $name: no end within $seconds s"
@@ -78,6 +79,20 @@ run() {
     tail -n 5 "$work/out" | sed 's/^/    /'
     failed=$((failed + 1))
   fi
+}
+
+# The output of the last two runs (the demo's, then glm_info's) stays small:
+# messages quote what a file holds as far as glm.h says, never whole.
+bounded() {
+  local bytes
+  for out in "$work/out.prev" "$work/out"; do
+    bytes=$(wc -c <"$out")
+    if [ "$bytes" -gt 65536 ]; then
+      echo "FAIL $1: $bytes bytes of messages"
+      head -c 300 "$out" | sed 's/^/    /'; echo
+      failed=$((failed + 1))
+    fi
+  done
 }
 
 # A fresh copy of the base scene with `file` replaced by what the caller
@@ -128,6 +143,39 @@ both "indices beyond 32 bits"
 fresh scene.mtl
 { for i in $(seq 1 50000); do echo "newmtl m$i"; echo "map_Kd t$i.ppm"; done; } >"$dir/scene.mtl"
 both "50,000 materials naming missing textures"
+
+# One 4096 x 4096 texture (48 MB of pixels, 64 MB a copy as GL holds it)
+# named 150 ways: loaded and uploaded once, not 150 times (the demo needed
+# minutes and 13 GB for it while each name was a texture of its own).
+fresh scene.mtl
+{ printf 'P6\n4096 4096\n255\n'; head -c $((4096 * 4096 * 3)) /dev/zero | tr '\0' '\200'; } >"$dir/big.ppm"
+mkdir "$dir/x"
+ln -s big.ppm "$dir/link.ppm"
+{
+  printf 'newmtl textured\nmap_Kd big.ppm\n'
+  i=0
+  for name in ./big.ppm x/../big.ppm .//big.ppm x/./../big.ppm link.ppm ./link.ppm; do
+    i=$((i + 1)); printf 'newmtl m%d\nmap_Kd %s\n' "$i" "$name"
+  done
+  dots="././"
+  while [ "$i" -lt 149 ]; do
+    i=$((i + 1)); printf 'newmtl m%d\nmap_Kd %sbig.ppm\n' "$i" "$dots"; dots="$dots./"
+  done
+} >"$dir/scene.mtl"
+both "one big texture named 150 ways"
+
+# Names of 4 MB, which messages quote cut (glm.h says how far) instead of
+# printing whole: the texture's once for its open failure and once for the
+# failed load, the library's in the reader's fatal error.
+huge_name() { head -c 4194304 /dev/zero | tr '\0' 'n'; }
+fresh scene.mtl
+{ printf 'newmtl textured\nmap_Kd '; huge_name; echo; } >"$dir/scene.mtl"
+both "a 4 MB map_Kd name"
+bounded "a 4 MB map_Kd name"
+fresh INDOOR_STORAGE.obj
+{ printf 'mtllib '; huge_name; echo; cat "$base/INDOOR_STORAGE.obj"; } >"$dir/INDOOR_STORAGE.obj"
+both "a 4 MB mtllib name"
+bounded "a 4 MB mtllib name"
 
 # Work that a small file could make long or large: these files are sound,
 # so both programs must read them (status 0; the demo may still fail to
