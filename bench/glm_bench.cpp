@@ -3,10 +3,10 @@
 //   glm_bench [--mb N] [--large-mb N] [--reps N] [--dir DIR | --file OBJ] [--busy-core CPU]
 //             [--no-read] [--no-weld] [--no-normals]
 //
-// Reading: generates deterministic OBJ files and times glmReadOBJ and
-// tinyobjloader's LoadObj on each, in this process, alternating between
-// them; each file is read once beforehand so that both find it in the page
-// cache. The files: a height field written row by row with interleaved
+// Reading: generates deterministic OBJ files and times glmReadOBJ,
+// glmLoadOBJ (default options) and tinyobjloader's LoadObj on each, in this
+// process, taking turns; each file is read once beforehand so that all find
+// it in the page cache. The files: a height field written row by row with interleaved
 // v, vt, vn and f v/t/n lines (quads and triangles mixed) at N MB (default
 // 120) and at the large size (default 230); the same lines with all vertices
 // first; and v, vn lines with faces written v//n (quads) and v v v
@@ -16,8 +16,10 @@
 // nothing else, beside the size of the arrays the model owns; then whether
 // the targets are met: CPU at most 0.5x LoadObj's, wall time at least 4x
 // faster (5x on the vertices-first file), and a peak of at most the model's
-// arrays + 64 MiB. With --busy-core CPU a CPU-bound process pinned to that
-// core runs beside the timed loads, and the wall-time target is 2.5x.
+// arrays + 64 MiB. glmLoadOBJ is set beside glmReadOBJ: its CPU and wall
+// time over glmReadOBJ's (target: at most 1.1x) and its peak memory. With
+// --busy-core CPU a CPU-bound process pinned to that core runs beside the
+// timed loads, and the wall-time target is 2.5x.
 //
 // Weld: clustered vertices at 10 thousand, 100 thousand and 1 million
 // vertices, in two layouts: a triangle soup in row order, as meshes come, and
@@ -290,6 +292,19 @@ bool loadGlm(const std::string& path, Counts* counts, uint64_t* owned) {
     return true;
 }
 
+bool loadGlmLoad(const std::string& path, Counts* counts, uint64_t* owned) {
+    GlmLoadError error;
+    GlmModel* model = glmLoadOBJ(path.c_str(), nullptr, &error);
+    if (model == nullptr) {
+        std::fprintf(stderr, "glmLoadOBJ failed: %s\n", error.message);
+        return false;
+    }
+    if (counts != nullptr) *counts = {model->numvertices, model->numnormals, model->numtexcoords, model->numtriangles};
+    if (owned != nullptr) *owned = ownedBytes(model);
+    glmDelete(model);
+    return true;
+}
+
 bool loadTiny(const std::string& path, Counts* counts, uint64_t* owned) {
     tinyobj::attrib_t attrib;
     std::vector<tinyobj::shape_t> shapes;
@@ -382,7 +397,9 @@ int measureLoad(const char* reader, const char* path) {
     const int null = open("/dev/null", O_WRONLY);
     if (out < 0 || null < 0) return 1;
     dup2(null, STDOUT_FILENO);
-    mine.ok = std::strcmp(reader, "glm") == 0 ? loadGlm(path, nullptr, &owned) : loadTiny(path, nullptr, &owned);
+    mine.ok = std::strcmp(reader, "glm") == 0    ? loadGlm(path, nullptr, &owned)
+              : std::strcmp(reader, "load") == 0 ? loadGlmLoad(path, nullptr, &owned)
+                                                 : loadTiny(path, nullptr, &owned);
     mine.peakMiB = statusMiB("VmHWM");
     mine.ownedMiB = owned / kMiB;
     std::fflush(stdout);
@@ -434,6 +451,9 @@ struct FileResult {
     double overMiB = 0;    // peak growth of a load minus the model's arrays
     bool memoryOk = false;
     bool countsOk = false;
+    double loadCpuRatio = 0;   // glmLoadOBJ CPU / glmReadOBJ CPU (medians)
+    double loadWallRatio = 0;  // glmLoadOBJ wall / glmReadOBJ wall (medians)
+    double loadOverMiB = 0;    // glmLoadOBJ's peak growth minus the model's arrays
 };
 
 FileResult benchFile(const std::string& path, const std::string& name, double wallTarget, const Options& options) {
@@ -450,11 +470,14 @@ FileResult benchFile(const std::string& path, const std::string& name, double wa
     std::printf("\n== %s: %s, %.1f MB\n", name.c_str(), path.c_str(), mb);
 
     const MemoryReport glmMemory = measureLoadMemory(path, "glm");
+    const MemoryReport loadMemory = measureLoadMemory(path, "load");
     const MemoryReport tinyMemory = measureLoadMemory(path, "tiny");
     std::printf("  peak resident memory of one load (a process of its own):\n");
     std::printf("  %-16s %12s %12s %12s %14s %14s\n", "reader", "before MiB", "peak MiB", "growth MiB", "model owns MiB",
                 "growth - owned");
-    for (const auto& [reader, m] : {std::pair<const char*, MemoryReport>{"glmReadOBJ", glmMemory}, {"tinyobj LoadObj", tinyMemory}}) {
+    for (const auto& [reader, m] : {std::pair<const char*, MemoryReport>{"glmReadOBJ", glmMemory},
+                                    {"glmLoadOBJ", loadMemory},
+                                    {"tinyobj LoadObj", tinyMemory}}) {
         if (!m.ok) {
             std::printf("  %-16s load failed\n", reader);
             continue;
@@ -466,12 +489,14 @@ FileResult benchFile(const std::string& path, const std::string& name, double wa
     std::printf("  (tinyobj's figure counts its attribute and index vectors.)\n");
     result.overMiB = glmMemory.peakMiB - glmMemory.beforeMiB - glmMemory.ownedMiB;
     result.memoryOk = glmMemory.ok && result.overMiB <= 64.0;
+    result.loadOverMiB = loadMemory.peakMiB - loadMemory.beforeMiB - loadMemory.ownedMiB;
 
     warmPageCache(path);
-    std::vector<double> glmTimes, tinyTimes;  // CPU seconds, user + sys
-    std::vector<double> glmWalls, tinyWalls;  // wall seconds
-    Counts glmCounts, tinyCounts;
+    std::vector<double> glmTimes, loadTimes, tinyTimes;  // CPU seconds, user + sys
+    std::vector<double> glmWalls, loadWalls, tinyWalls;  // wall seconds
+    Counts glmCounts, loadCounts, tinyCounts;
     bool glmOk = true;
+    bool loadOk = true;
     bool tinyOk = true;
     {
         BusyCore busy(options.busyCore);
@@ -487,33 +512,50 @@ FileResult benchFile(const std::string& path, const std::string& name, double wa
                 cpu->push_back(used);
                 wall->push_back(now() - wallStart);
             };
-            run(loadGlm, &glmCounts, &glmOk, &glmTimes, &glmWalls);
+            // The two library readers take turns first, so that neither
+            // always follows tinyobj's large frees.
+            if (rep % 2 == 0) {
+                run(loadGlm, &glmCounts, &glmOk, &glmTimes, &glmWalls);
+                run(loadGlmLoad, &loadCounts, &loadOk, &loadTimes, &loadWalls);
+            } else {
+                run(loadGlmLoad, &loadCounts, &loadOk, &loadTimes, &loadWalls);
+                run(loadGlm, &glmCounts, &glmOk, &glmTimes, &glmWalls);
+            }
             run(loadTiny, &tinyCounts, &tinyOk, &tinyTimes, &tinyWalls);
-            if (glmOk && tinyOk) {
-                std::printf("  rep %d: glmReadOBJ CPU %.3f s wall %.3f s   tinyobj LoadObj CPU %.3f s wall %.3f s\n", rep + 1,
-                            glmTimes.back(), glmWalls.back(), tinyTimes.back(), tinyWalls.back());
+            if (glmOk && loadOk && tinyOk) {
+                std::printf("  rep %d: glmReadOBJ CPU %.3f s wall %.3f s   glmLoadOBJ CPU %.3f s wall %.3f s   "
+                            "tinyobj LoadObj CPU %.3f s wall %.3f s\n",
+                            rep + 1, glmTimes.back(), glmWalls.back(), loadTimes.back(), loadWalls.back(),
+                            tinyTimes.back(), tinyWalls.back());
             }
         }
     }
-    if (!glmOk || !tinyOk) {
-        std::printf("  %s failed\n", glmOk ? "tinyobj LoadObj" : "glmReadOBJ");
+    if (!glmOk || !loadOk || !tinyOk) {
+        std::printf("  %s failed\n", !glmOk ? "glmReadOBJ" : !loadOk ? "glmLoadOBJ" : "tinyobj LoadObj");
         return result;
     }
     std::printf("\n  %-16s %12s %12s %14s %14s\n", "reader", "median wall s", "median MB/s", "median CPU s",
                 "CPU ms per MB");
     std::printf("  %-16s %12.3f %12.1f %14.3f %14.2f\n", "glmReadOBJ", median(glmWalls), mb / median(glmWalls),
                 median(glmTimes), median(glmTimes) / mb * 1e3);
+    std::printf("  %-16s %12.3f %12.1f %14.3f %14.2f\n", "glmLoadOBJ", median(loadWalls), mb / median(loadWalls),
+                median(loadTimes), median(loadTimes) / mb * 1e3);
     std::printf("  %-16s %12.3f %12.1f %14.3f %14.2f\n", "tinyobj LoadObj", median(tinyWalls), mb / median(tinyWalls),
                 median(tinyTimes), median(tinyTimes) / mb * 1e3);
     result.cpuRatio = median(glmTimes) / median(tinyTimes);
     result.wallRatio = median(tinyWalls) / median(glmWalls);
-    result.countsOk = glmCounts == tinyCounts;
+    result.countsOk = glmCounts == tinyCounts && loadCounts == glmCounts;
+    result.loadCpuRatio = median(loadTimes) / median(glmTimes);
+    result.loadWallRatio = median(loadWalls) / median(glmWalls);
     std::printf("  CPU per MB, glmReadOBJ / LoadObj: %.2fx (target <= 0.5x: %s)\n", result.cpuRatio,
                 result.cpuRatio <= 0.5 ? "met" : "NOT met");
     std::printf("  wall time, LoadObj / glmReadOBJ: %.2fx (best %.2fx; target >= %.1fx: %s)\n", result.wallRatio,
                 best(tinyWalls) / best(glmWalls), wallTarget, result.wallRatio >= wallTarget ? "met" : "NOT met");
     std::printf("  peak memory of a load beyond the model's arrays: %.1f MiB (target <= 64 MiB: %s)\n", result.overMiB,
                 result.memoryOk ? "met" : "NOT met");
+    std::printf("  glmLoadOBJ / glmReadOBJ: CPU %.3fx, wall %.3fx (best %.3fx), memory beyond the arrays %.1f MiB vs %.1f MiB\n",
+                result.loadCpuRatio, result.loadWallRatio, best(loadWalls) / best(glmWalls), result.loadOverMiB,
+                result.overMiB);
     std::printf("  counts  glm: %llu v, %llu vt, %llu vn, %llu triangles;  tinyobj: %llu v, %llu vt, %llu vn, %llu triangles: %s\n",
                 (unsigned long long)glmCounts.vertices, (unsigned long long)glmCounts.texcoords,
                 (unsigned long long)glmCounts.normals, (unsigned long long)glmCounts.triangles,
@@ -573,15 +615,21 @@ void benchRead(const Options& options) {
     }
 
     std::printf("\n== Reading summary (medians of %d loads%s)\n", options.reps, busy ? ", second core busy" : "");
-    std::printf("  %-44s %10s %12s %16s %8s\n", "file", "CPU ratio", "wall ratio", "memory - model", "targets");
+    std::printf("  %-44s %10s %12s %16s %14s %8s\n", "file", "CPU ratio", "wall ratio", "memory - model",
+                "Load/Read", "targets");
     for (const FileResult& r : results) {
-        const bool met = r.cpuRatio > 0 && r.cpuRatio <= 0.5 && r.wallRatio >= r.wallTarget && r.memoryOk && r.countsOk;
+        const bool met = r.cpuRatio > 0 && r.cpuRatio <= 0.5 && r.wallRatio >= r.wallTarget && r.memoryOk && r.countsOk &&
+                         r.loadCpuRatio <= 1.1 && r.loadWallRatio <= 1.1;
         char wall[32];
         std::snprintf(wall, sizeof wall, "%.2fx/%.1fx", r.wallRatio, r.wallTarget);
-        std::printf("  %-44s %9.2fx %12s %12.1f MiB %8s\n", r.name.c_str(), r.cpuRatio, wall, r.overMiB, met ? "met" : "NOT met");
+        char load[32];
+        std::snprintf(load, sizeof load, "%.2fx/%.2fx", r.loadCpuRatio, r.loadWallRatio);
+        std::printf("  %-44s %9.2fx %12s %12.1f MiB %14s %8s\n", r.name.c_str(), r.cpuRatio, wall, r.overMiB, load,
+                    met ? "met" : "NOT met");
     }
     std::printf("  (CPU ratio: glmReadOBJ's user + sys time per MB over LoadObj's, target <= 0.5x; wall ratio: LoadObj's\n"
-                "   wall time over glmReadOBJ's, against its target; memory: a load's peak beyond the model's arrays, <= 64 MiB.)\n");
+                "   wall time over glmReadOBJ's, against its target; memory: a load's peak beyond the model's arrays, <= 64 MiB;\n"
+                "   Load/Read: glmLoadOBJ's CPU and wall time over glmReadOBJ's, target <= 1.1x each.)\n");
 }
 
 // ---------------------------------------------------------------------------

@@ -4,7 +4,13 @@
 // of what the failed read held would be reported.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -149,5 +155,75 @@ INSTANTIATE_TEST_SUITE_P(
                                    std::thread([path] { glmReadOBJ(path); }).join();
                                }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Memory running out anywhere in a read, on the reader's helper threads
+// too, comes to the calling thread as an exception (the handler's, or the
+// standard library's bad_alloc): never an exit. One read of
+// model.obj in the working directory with the address space limited to
+// FATAL_TEST_EXTRA_MB beyond what the process holds, in a fresh process (a
+// forked one would find memory freed by earlier tests).
+long addressSpaceKilobytes() {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    long kilobytes = 0;
+    while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::strncmp(line, "VmSize:", 7) == 0) kilobytes = std::atol(line + 7);
+    }
+    if (status != nullptr) std::fclose(status);
+    return kilobytes;
+}
+
+TEST(FatalHandlerMemoryHelper, DISABLED_ReadUnderALimit) {
+    const char* extra = std::getenv("FATAL_TEST_EXTRA_MB");
+    ASSERT_NE(extra, nullptr);
+    glmSetFatalHandler(throwMalformed);
+    rlimit limit;
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(addressSpaceKilobytes() + std::atol(extra) * 1024) * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    try {
+        GlmModel* model = glmReadOBJ("model.obj");
+        std::fprintf(stderr, "read %u", model->numtriangles);
+        glmDelete(model);
+    } catch (const Malformed&) {
+        std::fprintf(stderr, "threw");
+    } catch (const std::bad_alloc&) {
+        // The reader's own containers throw this when memory runs out.
+        std::fprintf(stderr, "bad_alloc threw");
+    }
+}
+
+TEST(FatalHandlerMemory, RunningOutAnywhereComesToTheHandler) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' reservations defeat an address-space limit";
+#endif
+    TempDir dir;
+    std::string obj;
+    for (int i = 0; i < 200000; ++i) obj += "v " + std::to_string(i) + " 1 2\nvt 0.5 0.25\nvn 0 0 1\n";
+    for (int i = 1; i + 2 <= 200000; i += 2) obj += "f " + std::to_string(i) + "/1/1 " + std::to_string(i + 1) + "/2/2 3/3/3\n";
+    dir.write("model.obj", obj);
+    ASSERT_GT(obj.size(), size_t(4) << 20);  // read in two halves
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(length, 0);
+    self[length] = '\0';
+    int threw = 0, read = 0;
+    for (long extraMegabytes = 0; extraMegabytes <= 120; extraMegabytes += 8) {
+        const auto result = testing_support::runProgram(
+            {self, "--gtest_filter=FatalHandlerMemoryHelper.DISABLED_ReadUnderALimit", "--gtest_also_run_disabled_tests"},
+            dir.path(), 60, {"FATAL_TEST_EXTRA_MB=" + std::to_string(extraMegabytes)});
+        ASSERT_TRUE(result.exited) << "signal " << result.signal << " at " << extraMegabytes << " MB";
+        EXPECT_EQ(result.status, 0) << extraMegabytes << " MB: " << result.err;
+        if (result.err.size() >= 5 && result.err.compare(result.err.size() - 5, 5, "threw") == 0) {
+            ++threw;
+            EXPECT_TRUE(result.err.rfind("GLM: Fatal Error: out of memory", 0) == 0 || result.err == "bad_alloc threw")
+                << extraMegabytes << " MB: " << result.err;
+        } else {
+            ++read;
+            EXPECT_EQ(result.err, "read 99999") << extraMegabytes << " MB";
+        }
+    }
+    EXPECT_GT(threw, 0);
+    EXPECT_GT(read, 0);
+}
 
 }  // namespace

@@ -292,6 +292,39 @@ TEST_F(Reader, MaterialLibraryFillsMaterialsAfterTheDefaultOne) {
     EXPECT_FLOAT_EQ(model->materials[2].shininess, 65.0f);
 }
 
+// A library named again is not read again: 20,000 mtllib lines naming one
+// library open it once (they opened and read it 20,000 times), with its
+// warnings once, and the table each line leaves is the one the library
+// gives, by whatever name it comes.
+std::vector<std::string> openedFiles;
+void recordOpen(const char* path) { openedFiles.push_back(path); }
+
+TEST_F(Reader, LibraryNamedAgainIsNotReadAgain) {
+    std::string obj = FIVE_VERTICES;
+    for (int i = 0; i < 20000; ++i) obj += "mtllib lib.mtl\n";
+    obj += "usemtl a\nf 1 2 3\n";
+    openedFiles.clear();
+    __glmSetReaderFileHook(recordOpen);
+    GlmModel* model = read(obj, {{"lib.mtl", "newmtl a\nKe 1 1 1\nKd 1 0 0\n"}});
+    EXPECT_EQ(openedFiles, (std::vector<std::string>{dir_.file("model.obj"), dir_.file("lib.mtl")}));
+    EXPECT_EQ(warnings_, "GLM: Warning: glmReadMTL: Command \"Ke\" ignored\n");
+    EXPECT_EQ(model->triangles[0].material, 1u);
+
+    // lib, other, lib, ...: each read once, the last one named in effect
+    // wherever the usemtl stands; "./lib.mtl" is lib.mtl.
+    std::string alternating = FIVE_VERTICES;
+    for (int i = 0; i < 1000; ++i) alternating += "mtllib lib.mtl\nmtllib other.mtl\n";
+    alternating += "usemtl a\nf 1 2 3\nmtllib ./lib.mtl\n";
+    openedFiles.clear();
+    model = read(alternating, {{"other.mtl", "newmtl b\nnewmtl a\nKd 0 0 1\n"}});
+    EXPECT_EQ(openedFiles, (std::vector<std::string>{dir_.file("model.obj"), dir_.file("lib.mtl"), dir_.file("other.mtl"),
+                                                     dir_.file("./lib.mtl")}));
+    EXPECT_STREQ(model->mtllibname, "./lib.mtl");
+    ASSERT_EQ(model->nummaterials, 2u);
+    EXPECT_EQ(model->materials[1].diffuse[0], 1.0f);
+    EXPECT_EQ(model->triangles[0].material, 1u);
+}
+
 TEST_F(Reader, LibraryWithoutNewmtlGivesDefaultEveryCommand) {
     GlmModel* model = read("mtllib lib.mtl\n", {{"lib.mtl", "Kd 0.1 0.2 0.3\n"}});
     ASSERT_EQ(model->nummaterials, 1u);
@@ -910,6 +943,42 @@ TEST_F(Reader, LargeFileIsReadWithoutHoldingIt) {
         EXPECT_EQ(triangles, 1u);
         EXPECT_LT(grown, 12 * 1024) << "peak growth in kB, read " << (threshold == 0 ? "in two halves" : "whole");
     }
+}
+
+// The arrays are sized from a count over the file that trusts no text: a
+// face line with 24 MB of blanks in the first half of a file read in two
+// halves reads in the memory its two faces take (the blanks were counted as
+// 24 million corners, a gigabyte of triangles, and the reading ran out of
+// memory where one thread needs a few dozen megabytes). Under an
+// address-space limit, which the sanitizers' reservations defeat.
+TEST_F(Reader, CountsNeverExceedWhatTheBytesHold) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' reservations defeat an address-space limit";
+#endif
+    std::string obj = THREE_VERTICES + "f 1 2 3" + std::string(size_t(24) << 20, ' ') + "\n";
+    while (obj.size() < (size_t(50) << 20)) obj += "#\n";
+    obj += "f 1 2 3\n";
+    const std::string path = dir_.write("blanks.obj", obj);
+    obj.clear();
+    obj.shrink_to_fit();
+    const auto result = runInChild([&] {
+        long kilobytes = 0;
+        FILE* status = std::fopen("/proc/self/status", "r");
+        char line[256];
+        while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
+            if (std::strncmp(line, "VmSize:", 7) == 0) kilobytes = std::atol(line + 7);
+        }
+        if (status != nullptr) std::fclose(status);
+        // The long line is held whole while it is counted and read: room
+        // for it on both threads, and not much more.
+        rlimit limit;
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(kilobytes + 400 * 1024) * 1024;
+        setrlimit(RLIMIT_AS, &limit);
+        GlmModel* model = glmReadOBJ(path.c_str());
+        std::fprintf(stderr, "%u", model->numtriangles);
+    });
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "2");
 }
 
 TEST_F(Reader, LargeModelReportsTheFirstBadTriangleInIndexOrder) {

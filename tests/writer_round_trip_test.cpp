@@ -30,26 +30,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Fatal {};
-
-unsigned int noTexture(const char*, bool, bool, bool, bool, float* width, float* height) {
-    *width = *height = 1.0f;
-    return 0;
-}
-
-// Every read of the round trip goes through here. A fatal error fails the
-// test instead of ending the program.
-GlmModel* readModel(const std::string& path) {
-    __glmSetTextureLoader(noTexture);
-    const GlmFatalHandler previous = glmSetFatalHandler([] { throw Fatal{}; });
-    GlmModel* model = nullptr;
-    try {
-        model = glmReadOBJ(path.c_str());
-    } catch (const Fatal&) {
-        ADD_FAILURE() << "the reader refused " << path;
-    }
-    glmSetFatalHandler(previous);
-    __glmSetTextureLoader(nullptr);
+// Every read of the round trip goes through here: the reader that reads what
+// other readers read (or, strict, by the classic reader's rules), the texture
+// names kept and no image read. A file it refuses fails the test with its
+// message.
+GlmModel* readModel(const std::string& path, bool strict) {
+    GlmLoadOptions options = {};
+    options.strict = strict;
+    options.skip_textures = true;
+    GlmLoadError error;
+    GlmModel* model = glmLoadOBJ(path.c_str(), &options, &error);
+    if (model == nullptr) ADD_FAILURE() << "the reader refused " << path << ": " << error.message;
     return model;
 }
 
@@ -265,6 +256,10 @@ struct RoundTripCase {
     std::string file;  // the OBJ file, under the corpus or in the case's folder
     std::vector<std::pair<std::string, std::string>> files;  // a fixture's files: name, text
     bool tinyobjReadsOriginal = true;
+    bool strict = false;  // read by the classic reader's rules, which keep corners that refer to nothing
+    // false: tinyobjloader reads some number of the original otherwise (it
+    // takes "1.#INF" as 1), so only its reading of the written file is compared.
+    bool tinyobjAgreesOnOriginal = true;
 };
 
 void PrintTo(const RoundTripCase& c, std::ostream* out) { *out << c.file; }
@@ -289,14 +284,14 @@ TEST_P(RoundTrip, ReadsBackAsTheSameModelAndAsTinyobjloaderReadsTheOriginal) {
     TempDir in;
     for (const auto& [name, text] : c.files) in.write(name, text);
     const std::string source = c.files.empty() ? std::string(CORPUS_DIR) + "/" + c.file : in.file(c.file);
-    const Model original(readModel(source));
+    const Model original(readModel(source, c.strict));
     ASSERT_NE(original, nullptr);
     const int mode = fullMode(original.get());
 
     TempDir out;
     const std::string written = out.file(fs::path(source).filename().string());
     glmWriteOBJ(original.get(), written.c_str(), mode);
-    const Model copy(readModel(written));
+    const Model copy(readModel(written, c.strict));
     ASSERT_NE(copy, nullptr);
     expectSameModel(copy.get(), original.get(), mode);
 
@@ -316,7 +311,7 @@ TEST_P(RoundTrip, ReadsBackAsTheSameModelAndAsTinyobjloaderReadsTheOriginal) {
     expectSameCorners(writtenCorners, expected, "tinyobjloader against the model");
     std::vector<Corner> sourceCorners;
     ASSERT_EQ(tinyobjCorners(source, &sourceCorners), c.tinyobjReadsOriginal);
-    if (c.tinyobjReadsOriginal) {
+    if (c.tinyobjReadsOriginal && c.tinyobjAgreesOnOriginal) {
         // Facet normals are the writer's own, not the file's.
         if (mode & MODE_FLAT) {
             for (size_t i = 0; i < sourceCorners.size() && i < writtenCorners.size(); ++i) {
@@ -328,22 +323,21 @@ TEST_P(RoundTrip, ReadsBackAsTheSameModelAndAsTinyobjloaderReadsTheOriginal) {
     }
 }
 
-// The corpus files the classic reader reads. It ends the process on the
-// other 14 (relative indices, a missing library, unknown words), which are
-// left out for now and join the table once readModel reads through the
-// lenient reader: ajc_beetle, o2s_airboat, o2s_cuber,
-// tol_catmark_torus_creases0, tol_cornell_box,
-// tol_invalid-relative-texture-index, tol_invalid-relative-vertex-index,
-// tol_issue-140-zero-face-idx, tol_missing_material_file,
-// tol_mtl_filename_with_whitespace_issue46,
-// tol_mtllib-multiple-files-issue-112, tol_skin-weight,
-// tol_smoothing-group-two-squares and tol_test-nan.
+// The corpus files the reader reads; five name a face corner that does not
+// exist (index 0, a relative index before the first vertex, a normal where
+// the file has none), which it refuses, so they are not here. Nor is the
+// file whose material library's name holds blanks: an mtllib line of the
+// classic reader cannot hold one, so the writer warns and writes no library.
 std::vector<RoundTripCase> corpusCases() {
     const char* const files[] = {
+        "ajc_beetle/beetle.obj",
         "ajc_spot/spot.obj",
         "ajc_teapot/teapot.obj",
         "o2s_box/box.obj",
+        "o2s_airboat/airboat.obj",
         "o2s_cube/cube.obj",
+        "o2s_cuber/cuber.obj",
+        "tol_cornell_box/cornell_box.obj",
         "tol_cube/cube.obj",
         "tol_cube-vertex-w-component/cube-vertex-w-component.obj",
         "tol_cube-vertexcol/cube-vertexcol.obj",
@@ -353,13 +347,18 @@ std::vector<RoundTripCase> corpusCases() {
         "tol_leading-decimal-dot-issue-201/leading-decimal-dot-issue-201.obj",
         "tol_leading-zero-in-exponent-notation-issue-210/leading-zero-in-exponent-notation-issue-210.obj",
         "tol_line-prim/line-prim.obj",
+        "tol_missing_material_file/missing_material_file.obj",
+        "tol_mtllib-multiple-files-issue-112/mtllib-multiple-files-issue-112.obj",
         "tol_points-prim/points-prim.obj",
+        "tol_skin-weight/skin-weight.obj",
+        "tol_test-nan/test-nan.obj",
         "tol_texture-filename-with-whitespace/texture-filename-with-whitespace.obj",
         "tol_texture-options-issue-85/texture-options-issue-85.obj",
         "tol_usemtl-issue-68/usemtl-issue-68.obj",
     };
     std::vector<RoundTripCase> cases;
     for (const char* file : files) cases.push_back({std::string(file, std::strchr(file, '/')), file, {}});
+    for (RoundTripCase& c : cases) c.tinyobjAgreesOnOriginal = c.name != "tol_test-nan";
     return cases;
 }
 
@@ -394,7 +393,7 @@ std::vector<RoundTripCase> fixtureCases() {
                             "f 2/-1/1 4/-1/1 3/-1/1\n"  // the reader's -1: none
                             "f 2/0 4/0 3/0\n"           // kept by the reader, drawn as none
                             "f 2/7/2 4/7/2 3/7/2\n"}},
-         false},  // tinyobjloader refuses the index 0
+         false, true},  // tinyobjloader refuses the index 0
         {"degenerate_triangle_without_a_facet_normal", "flat.obj",
          {{"flat.obj", triangle +
                            "vt 0 0\n"

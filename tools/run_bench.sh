@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the model library's benchmark in Release and runs it, printing the
-# reading (CPU time, wall time and peak memory against tinyobjloader, with
-# the targets), weld and normals figures.
+# reading (CPU time, wall time and peak memory of glmReadOBJ and glmLoadOBJ
+# against tinyobjloader, with the targets), weld and normals figures.
 #
 #   bash tools/run_bench.sh [glm_bench options]      e.g. --reps 5 --dir /tmp/objs
 #   bash tools/run_bench.sh --busy-core 1 --no-weld --no-normals   (second core kept busy)

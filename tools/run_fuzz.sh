@@ -5,7 +5,7 @@
 #   bash tools/run_fuzz.sh [BUILD_DIR]
 #
 # FUZZ_SECONDS   run time per target (default 60)
-# FUZZ_TARGETS   targets to run (default "obj_fuzz ppm_fuzz image_fuzz")
+# FUZZ_TARGETS   targets to run (default "obj_fuzz load_fuzz ppm_fuzz image_fuzz")
 # FUZZ_JOBS      build parallelism (default 2)
 #
 # Exits non-zero when a target crashes, leaks, hangs, runs out of memory or
@@ -16,7 +16,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build-fuzz}"
 seconds="${FUZZ_SECONDS:-60}"
-targets="${FUZZ_TARGETS:-obj_fuzz ppm_fuzz image_fuzz}"
+targets="${FUZZ_TARGETS:-obj_fuzz load_fuzz ppm_fuzz image_fuzz}"
 jobs="${FUZZ_JOBS:-2}"
 
 for tool in clang clang++ cmake; do
@@ -55,7 +55,7 @@ findings="$build/fuzz-findings"
 failed=""
 for target in $targets; do
   case "$target" in
-    obj_fuzz) seeds="$root/fuzz/seeds/obj"; dict="$root/fuzz/obj.dict"; max_len=4096 ;;
+    obj_fuzz|load_fuzz) seeds="$root/fuzz/seeds/obj"; dict="$root/fuzz/obj.dict"; max_len=4096 ;;
     ppm_fuzz) seeds="$root/fuzz/seeds/ppm"; dict="$root/fuzz/ppm.dict"; max_len=1024 ;;
     image_fuzz) seeds="$root/fuzz/seeds/image"; dict="$root/fuzz/image.dict"; max_len=4096 ;;
     *) echo "run_fuzz: unknown target $target" >&2; exit 2 ;;
@@ -81,7 +81,7 @@ for target in $targets; do
   if [ "$status" -ne 0 ] || [ -n "$artifacts" ]; then
     failed="$failed $target"
     echo "!! $target: finding (exit status $status); log: $log"
-    grep -E -A25 '^==[0-9]+==ERROR|runtime error|^obj_fuzz:|^ppm_fuzz:|^image_fuzz:|ERROR: libFuzzer' "$log" | head -60 || true
+    grep -E -A25 '^==[0-9]+==ERROR|runtime error|^obj_fuzz:|^load_fuzz:|^ppm_fuzz:|^image_fuzz:|ERROR: libFuzzer' "$log" | head -60 || true
     for artifact in $artifacts; do
       echo "   reproduce: $build/fuzz/$target $artifact"
     done

@@ -13,6 +13,7 @@
  *     #include <objmodel/glm.h>                   // installed; "libraries/glm/glm.h" in this tree
  *
  *     GlmModel* model = glmReadOBJ("room.obj");   // exits with status 1 on a malformed file
+ *                                                 // (files from elsewhere: glmLoadOBJ, below)
  *     glmUnitize(model);                          // fit into the cube -1..1
  *     glmVertexNormals(model, 90.0f, false);      // smooth normals, creases above 90 degrees
  *     GLuint list = glmList(model, MODE_SMOOTH | MODE_TEXTURE | MODE_MATERIAL);
@@ -28,7 +29,8 @@
  * Messages go to standard error behind a fixed prefix: "GLM: Warning: " (work
  * goes on), "GLM: Fatal Error: " (malformed input or an unwritable file: the
  * process ends with status 1, unless a handler set with glmSetFatalHandler
- * takes over) and "GLM: Fatal API Usage: " (the process aborts).
+ * takes over) and "GLM: Fatal API Usage: " (the process aborts); glmLoadOBJ
+ * hands the messages of a load to its caller instead.
  * A null model or an index outside the model's arrays is a programming error
  * and stops the program with an assertion diagnostic.
  *
@@ -175,9 +177,10 @@ typedef void (*GlmFatalHandler)(void);
  * Running out of memory is the exception: it may leak the call's working
  * memory and leave the model being changed partly updated (glmDelete it).
  * The handler belongs to the thread that sets it; a fatal error on a thread
- * without one (the reader's helper thread for large files, should memory
- * run out there) still ends the process. Misuse ("GLM: Fatal API Usage: ")
- * and assertion failures still abort. */
+ * without one still ends the process. The reader's helper threads never end
+ * it: should memory run out there (or no thread be had), the calling thread
+ * reads on alone. Misuse ("GLM: Fatal API Usage: ") and assertion failures
+ * still abort. */
 GlmFatalHandler glmSetFatalHandler(GlmFatalHandler handler);
 
 /* Reads an OBJ file, its material library and textures; computes facet normals.
@@ -210,6 +213,107 @@ GlmFatalHandler glmSetFatalHandler(GlmFatalHandler handler);
  * on two threads; the calling thread waits for both, and the model and the
  * messages are those of one reading in order. */
 GlmModel* glmReadOBJ(const char* filename);
+
+/* Options of glmLoadOBJ; a null pointer or a value-initialised struct
+ * ({}) gives the defaults. */
+typedef struct GlmLoadOptions {       /* a null pointer or a value-initialised struct gives the defaults */
+    bool strict;                       /* true: only what glmReadOBJ accepts; its fatal errors are returned */
+    bool skip_textures;                /* true: texture names kept, no image file read, no GL call made */
+    void (*warning)(void* user, const char* message);  /* each warning as "file:line: text"; null drops them */
+    void* user;                        /* handed to warning */
+} GlmLoadOptions;
+
+/* Why glmLoadOBJ returned null. */
+typedef struct GlmLoadError {
+    char message[1024];                /* "file:line: text", or "file: text" when no line is to blame */
+    int line;                          /* 1-based line of that file, 0 when none */
+} GlmLoadError;
+
+/* Returns the model, or null with *error filled (when error is not null).
+ *
+ * For files from anywhere: it reads the OBJ files that other readers read,
+ * and reports instead of ending the program. It never writes to standard
+ * output or error, never ends or aborts the process (running out of memory
+ * included, on its helper threads too), needs no fatal handler (one that is
+ * set is not called) and keeps nothing of a failed load. Any number of
+ * threads may load at once, each its own file; a model is then the thread's
+ * own to normalise, weld, write and delete.
+ *
+ * Messages. A warning goes to options->warning as "file:line: text" (the
+ * line of the statement it is about, in the OBJ file or the material library
+ * it names), or "file: text" when no line is to blame; without a callback it
+ * is dropped. The callback runs on the calling thread and must return (not
+ * throw). A failed load fills *error the same way: message and line. The
+ * texture loader's messages (an image that cannot be read, no GL context)
+ * are warnings as well, at the line of the library's map_Kd statement.
+ * Lines end at LF, CR LF or a CR alone, and count from 1. A message quotes
+ * at most 127 characters of a word or name from a file (the texture
+ * loader's, the image's path) and is cut to 1023.
+ *
+ * The model has the layout and meaning of glmReadOBJ's (facet normals
+ * computed, groups newest first with "default" last, a triangle's material
+ * the usemtl in effect, textures shared by file name), and for every file
+ * that glmReadOBJ reads right it is the same model. Polygons are fanned
+ * around their first corner, (1 2 3 4 5) into (1 2 3) (1 3 4) (1 4 5), as
+ * glmReadOBJ and the other fanning readers do: a convex polygon comes out
+ * right, a concave one does not.
+ *
+ * With skip_textures, every texture is named in the model with id 0: no
+ * image file is opened and no GL call made. Otherwise each texture goes
+ * through the library's texture loader, as with glmReadOBJ.
+ *
+ * Default rules (strict false): what well-kept readers read.
+ *  - Statements go by their whole word. "v", "vt", "vn", "f" (and the old
+ *    "fo"), "g", "usemtl" and "mtllib" are read; everything else is skipped
+ *    with one warning per word per file, at its first line (up to 16 words,
+ *    then one warning that later ones pass silently): "o" (object names do
+ *    not make groups; only "g" does, as with glmReadOBJ), "s", "l", "p",
+ *    "vp", the free-form statements (cstype, deg, curv, surf, parm, ...),
+ *    "usemap", "mg", "maplib", "bevel", "lod" and any unknown word.
+ *  - Numbers are read as glmReadOBJ reads them (C-locale decimal,
+ *    hexadecimal, inf, nan, whatever locale the program set; also the
+ *    "1.#INF" and "1.#IND" of Microsoft's C library), and a number
+ *    that is not one where one is required ("v abc 0 0", "f 1 2 x") is an
+ *    error with its line, as is any text after a statement on its line
+ *    other than a comment. "v" and "vn" need three numbers, "vt" one; more
+ *    numbers (a vertex's w, or its colour "v x y z r g b") are passed over.
+ *  - Face corners are v, v/t, v//n or v/t/n, each read in its own form. A
+ *    negative index counts back from the last entry read so far (-1 is the
+ *    last), in every form. An index 0, one that counts back past the first
+ *    entry, or one past the last entry of the file is an error with the
+ *    face's line. A face with fewer than three corners is skipped with a
+ *    warning (once per file).
+ *  - A backslash at the end of a line continues the statement on the next
+ *    line (not on comment lines); a CR alone ends a line, as in old
+ *    Macintosh files. As with glmReadOBJ, the numbers of a statement may
+ *    also go on over lines that begin with a number.
+ *  - A material library that cannot be read (missing, unreadable, UTF-16)
+ *    is a warning, and its materials are missing: a usemtl naming one is
+ *    warned about (once per name) and its faces take the default material.
+ *    An mtllib line of several names reads the one glmReadOBJ reads (the
+ *    second), or when that cannot be read the first of the others that can;
+ *    a blank in a name is written "\ ". A later mtllib replaces the
+ *    material table, and a library named again is not read again.
+ *  - In a material library, Ka, Kd, Ks, Ns, d, illum and map_Kd are read as
+ *    glmReadMTL reads them; anything else (Ke, Ni, Tr, other maps, illum
+ *    other than 2, "spectral" and "xyz" colours, "d -halo") is skipped with
+ *    one warning per word per file; a number that is not one is an error.
+ * Apart from these rules the model is glmReadOBJ's: what glmReadOBJ reads
+ * otherwise (a negative index as no index, an out-of-range texture
+ * coordinate kept, a missing number as 0, a corner's missing numbers taken
+ * from the corner before it, two statements on one line, keywords by their
+ * first letters) is read here as the rules say or refused with its line.
+ *
+ * Strict rules (strict true): glmReadOBJ's and glmReadMTL's rules exactly,
+ * giving glmReadOBJ's model, with each of its fatal errors returned (its
+ * text, at the line of the statement that brought it; an index out of
+ * bounds at the line of the face that made the triangle) and its warnings
+ * given to the callback, each with its line. A library named again is not
+ * read again, as with glmReadOBJ.
+ *
+ * Speed and memory are glmReadOBJ's: the same reading in pieces, in two
+ * halves on two threads for large files. */
+GlmModel* glmLoadOBJ(const char* filename, const GlmLoadOptions* options, GlmLoadError* error);
 
 /* Releases the model, everything it owns, and deletes its GL textures (the
  * context that created them must be current when the model has textures). */

@@ -46,11 +46,35 @@ GlmGroup* __glmAddGroup(GlmModel* model, const char* name);
  * existing one (the reader keeps its own index of names). */
 GlmGroup* __glmNewGroup(GlmModel* model, const char* name);
 
-/* "GLM: Warning: " + text + line end on standard error; returns. */
+/* "GLM: Warning: " + text + line end on standard error, or to this thread's
+ * sink; returns. */
 GLM_GL_PART_USES void __glmWarning(const char* format, ...) GLM_PRINTF(1, 2);
 
-/* "GLM: Fatal Error: " + text + line end on standard error; exit status 1. */
+/* "GLM: Fatal Error: " + text + line end on standard error; exit status 1
+ * (or the fatal handler); to this thread's sink when it has one. */
 [[noreturn]] GLM_GL_PART_USES void __glmFatalError(const char* format, ...) GLM_PRINTF(1, 2);
+
+/* Text + line end on standard error, without a prefix (the texture loader's
+ * note of a file it cannot open); a warning to this thread's sink. */
+GLM_GL_PART_USES void __glmMessage(const char* format, ...) GLM_PRINTF(1, 2);
+
+/* Where this thread's warnings and fatal errors go instead of standard error
+ * (and instead of the fatal handler) while a sink is set: a load that
+ * reports its messages as values sets one for its duration, and the reader's
+ * helper threads set one that makes them give up. Each gets the message's
+ * text without its prefix, cut to GLM_MESSAGE_TEXT_LIMIT - 1 characters.
+ * fatal must not return: it throws, and the one who set the sink catches.
+ * Misuse and assertion failures still abort. */
+constexpr size_t GLM_MESSAGE_TEXT_LIMIT = 1024;
+struct GlmMessageSink {
+    void (*warning)(void* context, const char* text);
+    void (*fatal)(void* context, const char* text);
+    void* context;
+};
+
+/* Sets the calling thread's sink (null: standard error again) and returns
+ * the one it replaces. */
+const GlmMessageSink* __glmSetMessageSink(const GlmMessageSink* sink);
 
 /* "GLM: Fatal API Usage: " + text + line end on standard error; abort. */
 [[noreturn]] void __glmFatalUsage(const char* format, ...) GLM_PRINTF(1, 2);

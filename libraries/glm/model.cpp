@@ -21,6 +21,9 @@ namespace {
 // set it; anywhere else (the reader's helper threads) unwinding would end in
 // std::terminate, so there a fatal error exits as without a handler.
 thread_local GlmFatalHandler fatalHandler = nullptr;
+// A load that reports its messages as values takes this thread's messages
+// while it runs; a global would mix the messages of two threads' loads.
+thread_local const GlmMessageSink* messageSink = nullptr;
 
 // Set by the GL part's static initializer, before main or as its shared
 // object is loaded, and read by every reader thread afterwards. Atomics with
@@ -37,6 +40,12 @@ void vmessage(const char* prefix, const char* format, va_list args) {
     std::fputs(prefix, stderr);
     std::vfprintf(stderr, format, args);
     std::fputc('\n', stderr);
+}
+
+// The message's text for a sink: formatted into a buffer of the caller's,
+// cut at its end, so that running out of memory can still be reported.
+void vformat(char* text, size_t size, const char* format, va_list args) {
+    if (std::vsnprintf(text, size, format, args) < 0) text[0] = '\0';
 }
 
 }  // namespace
@@ -132,17 +141,53 @@ void glmDelete(GlmModel* model) {
 void __glmWarning(const char* format, ...) {
     va_list args;
     va_start(args, format);
+    if (messageSink != nullptr) {
+        char text[GLM_MESSAGE_TEXT_LIMIT];
+        vformat(text, sizeof text, format, args);
+        va_end(args);
+        messageSink->warning(messageSink->context, text);
+        return;
+    }
     vmessage("GLM: Warning: ", format, args);
+    va_end(args);
+}
+
+void __glmMessage(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    if (messageSink != nullptr) {
+        char text[GLM_MESSAGE_TEXT_LIMIT];
+        vformat(text, sizeof text, format, args);
+        va_end(args);
+        messageSink->warning(messageSink->context, text);
+        return;
+    }
+    vmessage("", format, args);
     va_end(args);
 }
 
 void __glmFatalError(const char* format, ...) {
     va_list args;
     va_start(args, format);
+    if (messageSink != nullptr) {
+        char text[GLM_MESSAGE_TEXT_LIMIT];
+        vformat(text, sizeof text, format, args);
+        va_end(args);
+        messageSink->fatal(messageSink->context, text);
+        // A sink's fatal call throws; one that returns ends the process as
+        // a handler that returns does.
+        std::exit(1);
+    }
     vmessage("GLM: Fatal Error: ", format, args);
     va_end(args);
     if (fatalHandler != nullptr) fatalHandler();
     std::exit(1);
+}
+
+const GlmMessageSink* __glmSetMessageSink(const GlmMessageSink* sink) {
+    const GlmMessageSink* previous = messageSink;
+    messageSink = sink;
+    return previous;
 }
 
 void __glmFatalUsage(const char* format, ...) {

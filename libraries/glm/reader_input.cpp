@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,6 +30,8 @@ bool InputFile::open(const char* path) {
     struct stat info;
     if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return false;
     size_ = static_cast<uint64_t>(info.st_size);
+    device_ = static_cast<uint64_t>(info.st_dev);
+    inode_ = static_cast<uint64_t>(info.st_ino);
     if (fileHook != nullptr) fileHook(path);
 
     // A UTF-8 byte-order mark is passed over. Text in UTF-16 or UTF-32 is
@@ -67,6 +70,62 @@ ptrdiff_t InputFile::readAt(uint64_t offset, char* into, size_t bytes) const {
     return static_cast<ptrdiff_t>(got);
 }
 
+uint64_t InputFile::lineAt(uint64_t offset) const {
+    if (offset > size_) offset = size_;
+    if (offset < countedTo_) {
+        countedTo_ = 0;
+        lineEnds_ = 0;
+        afterCarriageReturn_ = false;
+    }
+    char chunk[16384];
+    while (countedTo_ < offset) {
+        const uint64_t left = offset - countedTo_;
+        const size_t want = left < sizeof chunk ? static_cast<size_t>(left) : sizeof chunk;
+        const ptrdiff_t got = readAt(countedTo_, chunk, want);
+        if (got <= 0) return 0;
+        for (ptrdiff_t i = 0; i < got; ++i) {
+            const char c = chunk[i];
+            if (c == '\n') {
+                if (!afterCarriageReturn_) ++lineEnds_;
+                afterCarriageReturn_ = false;
+            } else {
+                if (c == '\r') ++lineEnds_;
+                afterCarriageReturn_ = c == '\r';
+            }
+        }
+        countedTo_ += static_cast<uint64_t>(got);
+    }
+    return lineEnds_ + 1;
+}
+
+uint64_t Report::compose(const char* text, char* out, size_t size) const {
+    size_t length = std::strlen(text);
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r')) --length;
+    const char* name = place.name != nullptr ? place.name : modelName_;
+    const uint64_t line = place.file != nullptr ? place.file->lineAt(place.offset) : 0;
+    if (line > 0) {
+        std::snprintf(out, size, "%s:%llu: %.*s", name, static_cast<unsigned long long>(line),
+                      static_cast<int>(length), text);
+    } else {
+        std::snprintf(out, size, "%s: %.*s", name, static_cast<int>(length), text);
+    }
+    return line;
+}
+
+SkippedWords::Meeting SkippedWords::meet(std::string_view word) {
+    word = word.substr(0, WORD_LIMIT);  // as messages quote it
+    for (const std::string& seen : words_) {
+        if (seen == word) return AGAIN;
+    }
+    if (words_.size() < WORDS) {
+        words_.emplace_back(word);
+        return FIRST;
+    }
+    if (pastLimit_) return AGAIN;
+    pastLimit_ = true;
+    return FIRST_PAST_LIMIT;
+}
+
 bool commandStartsAt(const char* text, const char* line) {
     const char c = *line;
     const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -79,7 +138,8 @@ bool commandStartsAt(const char* text, const char* line) {
     return *wordStart != 'f';
 }
 
-Pieces::Pieces(const InputFile& file, uint64_t begin, uint64_t end) : file_(file), offset_(begin), end_(end) {
+Pieces::Pieces(const InputFile& file, uint64_t begin, uint64_t end, LineEnds lineEnds)
+    : file_(file), offset_(begin), end_(end), lineEnds_(lineEnds) {
     if (end_ > file.size()) end_ = file.size();
     if (offset_ >= end_) finished_ = true;
 }
@@ -91,6 +151,15 @@ bool Pieces::next(const char** begin, const char** end) {
         buffer_[handed_] = saved_;
         held_ -= handed_;
         std::memmove(buffer_, buffer_ + handed_, held_);
+        rewritten_ -= handed_;
+        if (lineStart_ >= handed_) {
+            lineStart_ -= handed_;
+            searchedTo_ -= handed_;
+            blankTo_ = blankTo_ >= handed_ ? blankTo_ - handed_ : 0;
+        } else {
+            lineStart_ = searchedTo_ = blankTo_ = 0;
+            commentKnown_ = false;
+        }
         handed_ = 0;
     }
     if (buffer_ == nullptr) {
@@ -113,12 +182,15 @@ bool Pieces::next(const char** begin, const char** end) {
             if (offset_ >= end_ || static_cast<size_t>(n) < want) finished_ = true;
         }
         if (held_ == 0) return false;
+        if (lineEnds_ == LineEnds::Lenient) rewriteLineEnds();
         size_t cut = held_;
         if (!finished_) {
-            // The last line start where a command begins, past what is known to hold none.
+            // The last line start where a command begins, past what is known
+            // to hold none, among the bytes whose line ends are settled.
+            const size_t settled = lineEnds_ == LineEnds::Lenient ? rewritten_ : held_;
             cut = 0;
             const char* stop = buffer_ + searched;
-            for (const char* p = buffer_ + held_ - 1; p > stop;) {
+            for (const char* p = buffer_ + (settled > 0 ? settled - 1 : 0); p > stop;) {
                 const char* newline = static_cast<const char*>(memrchr(stop, '\n', static_cast<size_t>(p - stop)));
                 if (newline == nullptr) break;
                 if (commandStartsAt(buffer_, newline + 1)) {
@@ -129,7 +201,7 @@ bool Pieces::next(const char** begin, const char** end) {
             }
             if (cut == 0) {
                 // A stretch without a command start: read on into a larger buffer.
-                searched = held_ > 1 ? held_ - 1 : 0;
+                searched = settled > 1 ? settled - 1 : 0;
                 capacity_ *= 2;
                 buffer_ = static_cast<char*>(__glmRealloc(buffer_, capacity_ + PIECE_PADDING));
                 continue;
@@ -142,6 +214,104 @@ bool Pieces::next(const char** begin, const char** end) {
         *end = buffer_ + cut;
         return true;
     }
+}
+
+}  // namespace glm_reader
+
+namespace glm_reader {
+namespace {
+
+// The first byte c in [p, end), or end.
+const char* find(const char* p, const char* end, char c) {
+    const void* found = std::memchr(p, c, static_cast<size_t>(end - p));
+    return found != nullptr ? static_cast<const char*>(found) : end;
+}
+
+}  // namespace
+
+bool Pieces::commentLine(size_t at) {
+    // The line's start is the last LF before `at`; bytes before searchedTo_
+    // back to lineStart_ are known to hold none, so each byte is searched
+    // once however many lines are joined into one.
+    const size_t from = searchedTo_ > lineStart_ ? searchedTo_ : lineStart_;
+    if (at > from) {
+        const void* newline = memrchr(buffer_ + from, '\n', at - from);
+        if (newline != nullptr) {
+            lineStart_ = static_cast<size_t>(static_cast<const char*>(newline) + 1 - buffer_);
+            blankTo_ = lineStart_;
+            commentKnown_ = false;
+        }
+        searchedTo_ = at;
+    }
+    if (!commentKnown_) {
+        // The first word decides; a line of nothing but blanks (joined lines
+        // among them) so far is not a comment yet, and its blanks are not
+        // looked at again.
+        size_t i = blankTo_ > lineStart_ ? blankTo_ : lineStart_;
+        while (i < at && (buffer_[i] == ' ' || buffer_[i] == '\t')) ++i;
+        if (i >= at) {
+            blankTo_ = at;
+            return false;
+        }
+        comment_ = buffer_[i] == '#';
+        commentKnown_ = true;
+    }
+    return comment_;
+}
+
+void Pieces::rewriteLineEnds() {
+    char* const b = buffer_;
+    const size_t n = held_;
+    size_t i = rewritten_;
+    // The next backslash and the next CR, each searched for once from where
+    // the last was found (the C library's memchr passes over text fastest).
+    const char* backslash = b + i;
+    const char* carriageReturn = b + i;
+    bool searched = false;
+    while (i < n) {
+        if (!searched || backslash < b + i) backslash = find(b + i, b + n, '\\');
+        if (!searched || carriageReturn < b + i) carriageReturn = find(b + i, b + n, '\r');
+        searched = true;
+        const size_t at = static_cast<size_t>((backslash < carriageReturn ? backslash : carriageReturn) - b);
+        if (at >= n) {
+            i = n;
+            break;
+        }
+        // What a CR or backslash means depends on up to two bytes after it;
+        // near the end of what is held, wait for them unless there are none.
+        const size_t known = n - at - 1;
+        i = at;  // what comes before is known to need nothing
+        if (b[at] == '\r') {
+            if (known == 0 && !finished_) break;
+            if (known > 0 && b[at + 1] == '\n') {
+                i = at + 2;
+            } else {
+                b[at] = '\n';
+                i = at + 1;
+            }
+            continue;
+        }
+        if (known == 0) {
+            if (!finished_) break;
+            i = n;
+            break;
+        }
+        size_t length = 0;  // the backslash and its line end
+        if (b[at + 1] == '\n') {
+            length = 2;
+        } else if (b[at + 1] == '\r') {
+            if (known == 1 && !finished_) break;
+            length = known > 1 && b[at + 2] == '\n' ? 3 : 2;
+        }
+        if (length == 0 || commentLine(at)) {
+            i = at + 1;
+            continue;
+        }
+        std::memset(b + at, ' ', length);
+        i = at + length;
+        searchedTo_ = i;
+    }
+    rewritten_ = i;
 }
 
 }  // namespace glm_reader

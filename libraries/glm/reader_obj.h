@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "libraries/glm/glm_internal.h"
+#include "libraries/glm/reader_input.h"
 #include "libraries/glm/reader_mtl.h"
 
 namespace glm_reader {
@@ -33,6 +35,7 @@ struct Segment {
     uint32_t usemtl;   // usemtl id of the reading, NO_USEMTL or INHERITED
     uint64_t first;    // index of its first triangle; it ends where the next begins
     bool byUsemtl;     // started by a usemtl line
+    uint64_t at;       // file offset of that usemtl line, for its message
 };
 
 // Names in the order of their first appearance, with an index.
@@ -55,7 +58,8 @@ struct Fill {
 class ObjReading;
 
 // What a reading does when an array is full: the reading of the file in
-// order grows it, a reading of the second half gives up.
+// order grows it, a reading of the second half gives up, and so does a
+// reading that looks for the face of a triangle, at that triangle.
 using FullHandler = bool (*)(ObjReading& reading, int array);
 enum FillArray { VERTICES, NORMALS, TEXCOORDS, TRIANGLES };
 
@@ -72,6 +76,7 @@ public:
 
     GlmModel* model = nullptr;
     bool ownsModel = false;     // may read material libraries and report errors
+    bool locating = false;      // looks for a triangle's face: passes over libraries
     FullHandler full = nullptr;
     void* owner = nullptr;      // for the full handler
     const std::atomic<bool>* stop = nullptr;  // set when a second-half reading is no longer wanted
@@ -84,7 +89,31 @@ public:
     std::vector<Segment> segments;
     uint32_t group = 0;
     uint32_t usemtl = NO_USEMTL;
-    TextureTable textures;
+    LibraryReading libraries;   // also the rules (lenient or classic) and the report
+
+    // The piece being read and where it starts in the file, for the offset
+    // of what a message is about.
+    const InputFile* file = nullptr;
+    const char* pieceBegin = nullptr;
+    uint64_t pieceOffset = 0;
+    uint64_t offsetOf(const char* p) const { return pieceOffset + static_cast<uint64_t>(p - pieceBegin); }
+
+    // The offset of the face statement at which a reading stopped for want
+    // of room for a triangle, or NO_OFFSET.
+    static constexpr uint64_t NO_OFFSET = ~uint64_t(0);
+    uint64_t stoppedAt = NO_OFFSET;
+
+    // The lenient rules' warnings: statements skipped, once per word, and
+    // faces with fewer than three corners, once. A reading of the second
+    // half keeps the first of each with its offset for the merge.
+    SkippedWords skipped;
+    bool warnedShortFace = false;
+    struct Deferred {
+        uint64_t offset;
+        std::string word;  // empty: a face with fewer than three corners
+    };
+    std::vector<Deferred> deferred;
+    std::unordered_set<std::string> unreadableLibraries;  // warned about once each
 
     // Room for one more entry; false when the reading must stop.
     template <typename T>
@@ -92,13 +121,19 @@ public:
         return fill.next < fill.end || full(*this, array);
     }
     void startGroup(const std::string& name);
-    void startUsemtl(const std::string& name);
+    void startUsemtl(const std::string& name, uint64_t at);
 };
 
-// Reads OBJ text (followed by a NUL byte) into the reading. False when the
-// reading stopped early: a second-half reading met something that only the
-// reading in order may do (a material library, an error) or ran out of room.
+// Reads OBJ text (followed by a NUL byte, and starting at pieceOffset in the
+// file) into the reading, by the reading's rules. False when the reading
+// stopped early: a second-half reading met something that only the reading
+// in order may do (a material library, an error) or ran out of room.
 bool readObjText(ObjReading& reading, const char* begin, const char* end);
+bool readObjTextLenient(ObjReading& reading, const char* begin, const char* end);
+
+// Warns about what the lenient rules skipped in a second half, as the
+// reading in order would have where it met it (reader_obj.cpp).
+void warnDeferred(ObjReading& reading, const std::vector<ObjReading::Deferred>& deferred);
 
 }  // namespace glm_reader
 

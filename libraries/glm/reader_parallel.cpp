@@ -15,12 +15,15 @@
 // Anything with an effect outside its half (a material library, an error)
 // makes it give up, and the first thread then reads that half itself, in
 // order, so the model and the messages are those of one reading in order.
+// A helper thread never ends the process: when memory runs out there, or no
+// thread can be made, the first thread reads on alone.
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include <atomic>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <thread>
 
@@ -33,20 +36,49 @@ size_t splitThreshold = size_t(4) << 20;
 
 namespace {
 
+LineEnds lineEndsOf(const ObjReading& reading) {
+    return reading.libraries.lenient ? LineEnds::Lenient : LineEnds::Classic;
+}
+
 // Reads the pieces of [begin, end) into the reading; false when it stopped.
 // A file that cannot be read on is one that cannot be opened, to the reading
 // in order; a second-half reading gives up.
 bool readRange(ObjReading& reading, const InputFile& file, uint64_t begin, uint64_t end) {
-    Pieces pieces(file, begin, end);
+    const bool lenient = reading.libraries.lenient;
+    Pieces pieces(file, begin, end, lineEndsOf(reading));
     const char* text;
     const char* textEnd;
     while (pieces.next(&text, &textEnd)) {
         if (reading.stop != nullptr && reading.stop->load(std::memory_order_relaxed)) return false;
-        if (!readObjText(reading, text, textEnd)) return false;
+        reading.pieceBegin = text;
+        reading.pieceOffset = pieces.offset();
+        if (!(lenient ? readObjTextLenient(reading, text, textEnd) : readObjText(reading, text, textEnd))) {
+            return false;
+        }
     }
     if (!pieces.failed()) return true;
     if (!reading.ownsModel) return false;
+    if (Report* report = reading.libraries.report) report->nowhere();
     __glmFatalError("glmReadOBJ() failed: can't open data file \"%s\".", reading.model->pathname);
+}
+
+// A helper thread never ends the process: a fatal error there (memory
+// running out) makes it give up, and the calling thread does its work.
+struct HelperGaveUp {};
+void helperWarning(void*, const char*) {}
+void helperFatal(void*, const char*) { throw HelperGaveUp{}; }
+const GlmMessageSink helperSink = {helperWarning, helperFatal, nullptr};
+
+// Runs body on a helper thread; false when it gave up.
+template <typename Body>
+bool asHelper(Body body) {
+    __glmSetMessageSink(&helperSink);
+    try {
+        body();
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 // Makes room for at least `needed` entries of `width` elements, at least
@@ -88,51 +120,77 @@ struct Counts {
     uint64_t vertices = 0, normals = 0, texcoords = 0, triangles = 0;
 };
 
-// The end of the line at p (its '\n', or end), adding the spaces before it
-// to *spaces when counting. Reads whole blocks of 16 bytes, which the piece's
+// The bits set in a 16-bit mask. Inline: without a popcount instruction in
+// the target (x86-64's baseline has none) the builtin is a library call.
+inline unsigned bitsSet16(unsigned x) {
+    x = x - ((x >> 1) & 0x5555u);
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return (x + (x >> 8)) & 0x1Fu;
+}
+
+// The end of the line at p (its '\n', or end), adding the words after p[0]
+// up to it to *words when counting (a word begins where a byte other than a
+// space follows a space). Reads whole blocks of 16 bytes, which the piece's
 // padding allows past its end.
 template <bool COUNT>
-inline const char* lineEnd(const char* p, const char* end, uint64_t* spaces) {
+inline const char* lineEnd(const char* p, const char* end, uint64_t* words) {
 #if defined(__SSE2__)
     const __m128i newline = _mm_set1_epi8('\n');
     const __m128i space = _mm_set1_epi8(' ');
+    unsigned spaceBefore = 0;  // bit 0: the byte before the block is a space
     for (;; p += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, newline)));
         if (end - p < 16) ends |= 1u << (end - p);
-        unsigned blanks = COUNT ? static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, space))) : 0;
+        unsigned spaces = 0;
+        unsigned starts = 0;
+        if (COUNT) {
+            spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, space)));
+            starts = ~spaces & ((spaces << 1) | spaceBefore);
+        }
         if (ends != 0) {
             const unsigned at = static_cast<unsigned>(__builtin_ctz(ends));
-            if (COUNT) *spaces += static_cast<unsigned>(__builtin_popcount(blanks & ((1u << at) - 1)));
+            if (COUNT) *words += bitsSet16(starts & ((1u << at) - 1));
             return p + at;
         }
-        if (COUNT) *spaces += static_cast<unsigned>(__builtin_popcount(blanks));
+        if (COUNT) {
+            *words += bitsSet16(starts & 0xFFFFu);
+            spaceBefore = spaces >> 15;
+        }
     }
 #else
+    bool spaceBefore = false;
     for (; p < end && *p != '\n'; ++p) {
-        if (COUNT) *spaces += *p == ' ';
+        if (COUNT) *words += *p != ' ' && spaceBefore;
+        spaceBefore = *p == ' ';
     }
     return p;
 #endif
 }
 
 // Counts the lines of [begin, end) as the common forms read: a "v", "vn" or
-// "vt" line is one entry, a face line "f a b c ..." of k corners separated by
-// single spaces k - 2 triangles.
-Counts countRange(const InputFile& file, uint64_t begin, uint64_t end) {
+// "vt" line is one entry, a face line "f a b c ..." of k corners k - 2
+// triangles. The counts only size the arrays; where the text is unusual they
+// are wrong, and then the reading grows its arrays or reads on. No count
+// exceeds what the range's bytes can hold (a vertex line takes at least 7
+// bytes, "v 0 0 0", a normal 8, a texture coordinate 4, and each triangle
+// past a face's first one more corner of 2), so that text made to be
+// counted high costs no memory that reading it would not.
+Counts countRange(const InputFile& file, uint64_t begin, uint64_t end, LineEnds lineEnds) {
     Counts counts;
-    Pieces pieces(file, begin, end);
+    Pieces pieces(file, begin, end, lineEnds);
     const char* text;
     const char* textEnd;
     while (pieces.next(&text, &textEnd)) {
         uint64_t faces = 0;
-        uint64_t faceSpaces = 0;
+        uint64_t faceWords = 0;
         for (const char* p = text; p < textEnd;) {
             const char c0 = p[0];
             const char c1 = p[1];
             if (c0 == 'f' && c1 == ' ') {
                 ++faces;
-                p = lineEnd<true>(p, textEnd, &faceSpaces) + 1;
+                p = lineEnd<true>(p, textEnd, &faceWords) + 1;
                 continue;
             }
             if (c0 == 'v') {
@@ -142,14 +200,30 @@ Counts countRange(const InputFile& file, uint64_t begin, uint64_t end) {
             }
             p = lineEnd<false>(p, textEnd, nullptr) + 1;
         }
-        counts.triangles += faceSpaces > 2 * faces ? faceSpaces - 2 * faces : 0;
+        counts.triangles += faceWords > 2 * faces ? faceWords - 2 * faces : 0;
     }
+    const uint64_t bytes = end - begin;
+    auto atMost = [](uint64_t& count, uint64_t most) {
+        if (count > most) count = most;
+    };
+    atMost(counts.vertices, bytes / 7);
+    atMost(counts.normals, bytes / 8);
+    atMost(counts.texcoords, bytes / 4);
+    atMost(counts.triangles, bytes / 2);
     return counts;
+}
+
+// Whether a line start follows a line that ends in a backslash, which the
+// lenient rules join to it.
+bool afterBackslash(const char* text, const char* line) {
+    const char* p = line - 1;  // the LF
+    if (p > text && p[-1] == '\r') --p;
+    return p > text && p[-1] == '\\';
 }
 
 // Where to split [start, size): the first line past the middle where a
 // command begins, or 0 when there is none.
-uint64_t findSplit(const InputFile& file) {
+uint64_t findSplit(const InputFile& file, LineEnds lineEnds) {
     const uint64_t start = file.start();
     const uint64_t size = file.size();
     if (size - start < splitThreshold || size - start < 2) return 0;
@@ -165,7 +239,10 @@ uint64_t findSplit(const InputFile& file) {
         for (const char* p = text + (from - at); p < end;) {
             const char* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
             if (newline == nullptr || newline + 1 >= end) break;
-            if (commandStartsAt(text, newline + 1)) return at + static_cast<uint64_t>(newline + 1 - text);
+            if (commandStartsAt(text, newline + 1) &&
+                !(lineEnds == LineEnds::Lenient && afterBackslash(text, newline + 1))) {
+                return at + static_cast<uint64_t>(newline + 1 - text);
+            }
             p = newline + 1;
         }
         from = at + static_cast<uint64_t>(got);
@@ -183,9 +260,18 @@ public:
     bool complete = false;
     std::atomic<bool> stop{false};
 
-    void start(const InputFile& file, uint64_t begin, uint64_t end) {
+    // False when no thread could be made.
+    bool start(const InputFile& file, uint64_t begin, uint64_t end) {
         reading.stop = &stop;
-        thread_ = std::thread([this, &file, begin, end] { complete = readRange(reading, file, begin, end); });
+        try {
+            thread_ = std::thread([this, &file, begin, end] {
+                bool read = false;
+                complete = asHelper([&] { read = readRange(reading, file, begin, end); }) && read;
+            });
+        } catch (const std::exception&) {
+            return false;  // no thread to be had
+        }
+        return true;
     }
     bool running() const { return thread_.joinable(); }
     void join() {
@@ -253,30 +339,48 @@ void merge(ObjReading& reading, ObjReading& second) {
         return id == INHERITED ? inheritedUsemtl : id == NO_USEMTL ? NO_USEMTL : usemtlOf[id];
     };
     for (const Segment& segment : second.segments) {
-        reading.segments.push_back({group(segment.group), usemtl(segment.usemtl), segment.first, segment.byUsemtl});
+        reading.segments.push_back(
+            {group(segment.group), usemtl(segment.usemtl), segment.first, segment.byUsemtl, segment.at});
     }
     reading.group = group(second.group);
     reading.usemtl = usemtl(second.usemtl);
+    warnDeferred(reading, second.deferred);
 }
 
 }  // namespace
 
 void readObjFile(ObjReading& reading, const InputFile& file) {
     reading.full = growWhenFull;
-    const uint64_t split = findSplit(file);
+    reading.file = &file;
+    const LineEnds lineEnds = lineEndsOf(reading);
+    const uint64_t split = findSplit(file, lineEnds);
     if (split == 0) {
         readRange(reading, file, file.start(), file.size());
         return;
     }
 
     Counts counts[2];
+    bool counted = false;  // the helper counted the second half
     {
         // Joined however this thread leaves.
         struct Joiner {
             std::thread thread;
-            ~Joiner() { thread.join(); }
-        } counter{std::thread([&] { counts[1] = countRange(file, split, file.size()); })};
-        counts[0] = countRange(file, file.start(), split);
+            ~Joiner() {
+                if (thread.joinable()) thread.join();
+            }
+        } counter;
+        try {
+            counter.thread = std::thread(
+                [&] { counted = asHelper([&] { counts[1] = countRange(file, split, file.size(), lineEnds); }); });
+        } catch (const std::exception&) {
+            // No thread to be had: one reading in order.
+        }
+        counts[0] = countRange(file, file.start(), split, lineEnds);
+    }
+    if (!counted) {
+        // No helper thread, or it gave up: one reading in order.
+        readRange(reading, file, file.start(), file.size());
+        return;
     }
     const Counts& firstCounts = counts[0];
     FirstHalf first;
@@ -292,6 +396,8 @@ void readObjFile(ObjReading& reading, const InputFile& file) {
     SecondHalf second;
     ObjReading& half = second.reading;
     half.model = reading.model;
+    half.file = &file;
+    half.libraries.lenient = reading.libraries.lenient;
     half.full = giveUp;
     half.vertices = {reading.vertices.data, 1 + firstCounts.vertices, first.capacity[VERTICES]};
     half.normals = {reading.normals.data, 1 + firstCounts.normals, first.capacity[NORMALS]};
@@ -299,7 +405,7 @@ void readObjFile(ObjReading& reading, const InputFile& file) {
     half.triangles = {reading.triangles.data, firstCounts.triangles, first.capacity[TRIANGLES]};
     half.group = INHERITED;
     half.usemtl = INHERITED;
-    half.segments.push_back({INHERITED, INHERITED, firstCounts.triangles, false});
+    half.segments.push_back({INHERITED, INHERITED, firstCounts.triangles, false, 0});
 
     first.second = &second;
     reading.full = firstHalfFull;
@@ -308,7 +414,13 @@ void readObjFile(ObjReading& reading, const InputFile& file) {
     reading.normals.end = half.normals.next;
     reading.texcoords.end = half.texcoords.next;
     reading.triangles.end = half.triangles.next;
-    second.start(file, split, file.size());
+    if (!second.start(file, split, file.size())) {
+        openWholeArrays(reading, first);
+        reading.full = growWhenFull;
+        reading.owner = nullptr;
+        readRange(reading, file, file.start(), file.size());
+        return;
+    }
 
     readRange(reading, file, file.start(), split);
     second.join();
@@ -327,6 +439,31 @@ void readObjFile(ObjReading& reading, const InputFile& file) {
     } else {
         readRange(reading, file, split, file.size());
     }
+}
+
+namespace {
+
+bool stopAtTriangle(ObjReading&, int) { return false; }
+
+}  // namespace
+
+uint64_t locateFace(const InputFile& file, GlmModel* model, bool lenient, uint64_t triangle) {
+    // The reading writes into the model's arrays, which hold what it reads
+    // there already; it stops when it has no room for the triangle.
+    ObjReading probe;
+    probe.model = model;
+    probe.locating = true;
+    probe.file = &file;
+    probe.libraries.lenient = lenient;
+    probe.full = stopAtTriangle;
+    probe.vertices = {model->vertices, 1, uint64_t(model->numvertices) + 1};
+    probe.normals = {model->normals, 1, model->normals != nullptr ? uint64_t(model->numnormals) + 1 : 1};
+    probe.texcoords = {model->texcoords, 1, model->texcoords != nullptr ? uint64_t(model->numtexcoords) + 1 : 1};
+    probe.triangles = {model->triangles, 0, triangle};
+    probe.group = probe.groups.id("default");
+    probe.segments.push_back({probe.group, NO_USEMTL, 0, false, 0});
+    readRange(probe, file, file.start(), file.size());
+    return probe.stoppedAt;
 }
 
 }  // namespace glm_reader

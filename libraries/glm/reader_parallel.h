@@ -20,6 +20,12 @@ extern size_t splitThreshold;
 // in two halves on two threads (reader_parallel.cpp).
 void readObjFile(ObjReading& reading, const InputFile& file);
 
+// The offset of the face statement that made the model's triangle
+// `triangle`, read again from the file by the same rules (only for a
+// message: it costs a reading of the file up to there), or
+// ObjReading::NO_OFFSET when it is not found.
+uint64_t locateFace(const InputFile& file, GlmModel* model, bool lenient, uint64_t triangle);
+
 }  // namespace glm_reader
 
 #endif /* GLM_READER_PARALLEL_H */

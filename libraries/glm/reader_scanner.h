@@ -72,6 +72,7 @@ public:
     Scanner(const char* begin, const char* end) : p_(begin), end_(end) {}
 
     const char* position() const { return p_; }
+    const char* end() const { return end_; }
 
     // The next run of non-blank characters; empty at the end of the text.
     std::string_view word() {
@@ -205,6 +206,51 @@ inline std::string cString(std::string_view text) { return std::string(text.subs
 // word of the rest of the line if there are two or more, otherwise the first,
 // and empty when the line holds none.
 std::string nameRule(std::string_view rest);
+
+// The lenient rules' view of a statement's line. The text's line ends are
+// LF (CR LF read as one); a comment starts at a word that begins with '#'.
+inline bool isLineBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The word that follows on the line from p, or an empty word when the line
+// (or the text) ends or a comment starts there first.
+inline std::string_view wordOnLine(const char* p, const char* end) {
+    while (p < end && isLineBlank(*p)) ++p;
+    if (p >= end || *p == '\n' || *p == '#') return std::string_view();
+    const char* q = p;
+    while (q < end && !isSpace(*q)) ++q;
+    return std::string_view(p, static_cast<size_t>(q - p));
+}
+
+// Whether a number or corner read up to p ends there: at a blank or the end
+// of the text, not inside a longer word such as "1x" (a comment begins a
+// word of its own).
+inline bool endsWord(const char* p, const char* end) { return p >= end || isSpace(*p); }
+
+// The whole word from the first non-blank at or after p (line ends
+// included), for a message about a number that is not one.
+inline std::string_view wordFrom(const char* p, const char* end) {
+    while (p < end && isSpace(*p)) ++p;
+    const char* q = p;
+    while (q < end && !isSpace(*q)) ++q;
+    return std::string_view(p, static_cast<size_t>(q - p));
+}
+
+// The forms in which Microsoft's C library writes infinities and NaN:
+// "1.#INF", "-1.#IND", "1.#QNAN", "1.#SNAN", padded with zeros ("1.#INF00").
+// When the word at or after p (line ends skipped) is one, *value takes it,
+// *stop its end, and the result is true (reader_scanner.cpp).
+bool microsoftSpecial(const char* p, const char* end, float* value, const char** stop);
+
+// A number of the lenient rules: one the scanner reads, ending at a blank,
+// or one of Microsoft's special forms. Nothing is consumed when there is none.
+inline bool wholeNumber(Scanner& scanner, float* value) {
+    const char* before = scanner.position();
+    if (scanner.number(value) && endsWord(scanner.position(), scanner.end())) return true;
+    const char* stop = before;
+    const bool special = microsoftSpecial(before, scanner.end(), value, &stop);
+    scanner = Scanner(stop, scanner.end());
+    return special;
+}
 
 inline bool startsWith(std::string_view word, const char* prefix) {
     const size_t length = std::strlen(prefix);

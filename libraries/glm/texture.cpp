@@ -19,7 +19,7 @@
 namespace {
 
 // Loading without a GL context, or with one too old, is reported once, not
-// once per texture, however many threads read models at once.
+// once per texture; models may be loaded on several threads at once.
 std::atomic<bool> warnedNoContext{false};
 std::atomic<bool> warnedOldContext{false};
 
@@ -92,7 +92,7 @@ unsigned int glmLoadTexture(const char* filename, bool alpha, bool repeat, bool 
     const char* problem = nullptr;
     bool openFailed = false;
     unsigned char* file = __glmReadImageFile(filename, &size, &problem, &openFailed);
-    if (openFailed) std::fprintf(stderr, "%.*s: %s\n", kQuotedName, filename, problem);
+    if (openFailed) __glmMessage("%.*s: %s", kQuotedName, filename, problem);
     int width = 0;
     int height = 0;
     int type = 0;

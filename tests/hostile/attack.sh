@@ -177,6 +177,23 @@ fresh INDOOR_STORAGE.obj
 both "a 4 MB mtllib name"
 bounded "a 4 MB mtllib name"
 
+# Work that a small file could make long or large: these files are sound,
+# so both programs must read them (status 0; the demo may still fail to
+# start for want of GL, 255). A face line of 160 MB of blanks, counted once
+# as 160 million corners, reserved 7 GB of triangles; a library of 50,000
+# materials named on 20,000 mtllib lines was read 20,000 times.
+sound() {
+  run "demo: $1" "0 255" "$demo" --frames 2 --map-size 512
+  run "glm_info: $1" "0" "$info" INDOOR_STORAGE.obj
+}
+fresh INDOOR_STORAGE.obj
+{ printf 'f 1 2 3'; head -c 160000000 /dev/zero | tr '\0' ' '; echo; cat "$base/INDOOR_STORAGE.obj"; } >"$dir/INDOOR_STORAGE.obj"
+sound "a face line of 160 MB of blanks"
+fresh INDOOR_STORAGE.obj
+{ for i in $(seq 1 20000); do echo "mtllib scene.mtl"; done; cat "$base/INDOOR_STORAGE.obj"; } >"$dir/INDOOR_STORAGE.obj"
+{ for i in $(seq 1 50000); do echo "newmtl m$i"; echo "Kd 0.5 0.5 0.5"; done; echo "newmtl textured"; } >"$dir/scene.mtl"
+sound "one library of 50,000 materials on 20,000 mtllib lines"
+
 # Every hostile OBJ and MTL of the fuzz seeds as the scene.
 for seed in "$root"/fuzz/seeds/obj/*; do
   fresh INDOOR_STORAGE.obj; cp "$seed" "$dir/INDOOR_STORAGE.obj"; both "fuzz seed $(basename "$seed")"
