@@ -33,8 +33,13 @@
 #include "state/state.h"
 #include "support/box_scene.h"
 #include "support/engine_record.h"
+#include "support/pass_stand_ins.h"
 #include "support/test_support.h"
 
+using testing_support::drawAWallAtTheLight;
+using testing_support::drawNothingIntoTheMap;
+using testing_support::srgbDecode;
+using testing_support::srgbEncode;
 using testing_support::TempDir;
 
 namespace {
@@ -70,49 +75,6 @@ constexpr int kWindowSize = 256;
 constexpr int kMapSize = 256;
 
 using Pixels = std::vector<unsigned char>;
-
-// What Mesa's accumulation buffer does: sums decoded from sRGB, the sum
-// encoded again.
-double decode(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
-double encode(double c) {
-    c = std::clamp(c, 0.0, 1.0);
-    return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
-}
-
-// Depth pass drawers: nothing in the map (every surface lit), or a wall just
-// in front of the light (every surface in the map in shadow), for any of the
-// area light's viewpoints.
-void drawNothingIntoTheMap(ScenePass pass) {
-    if (pass == ScenePass::Lit) glCallList(data->sceneList);
-}
-
-void drawAWallAtTheLight(ScenePass pass) {
-    if (pass == ScenePass::Lit) {
-        glCallList(data->sceneList);
-        return;
-    }
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glBegin(GL_QUADS);  // both windings, so that whichever face is culled one stays
-    const float z = -0.999f;
-    glVertex3f(-1, -1, z);
-    glVertex3f(1, -1, z);
-    glVertex3f(1, 1, z);
-    glVertex3f(-1, 1, z);
-    glVertex3f(-1, 1, z);
-    glVertex3f(1, 1, z);
-    glVertex3f(1, -1, z);
-    glVertex3f(-1, -1, z);
-    glEnd();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-}
 
 // Window pixel (x, y from the lower left) of a floor point in the camera's view.
 std::pair<int, int> pixelOfFloor(double x, double z) {
@@ -397,14 +359,14 @@ TEST_F(SoftShadowsTest, RefinedPictureIsTheAverageOfItsSamplesRenderedOneByOne) 
                 setShadowLookupOffset(ds, dt);
             }
             const Pixels one = frame();
-            for (size_t i = 0; i < one.size(); ++i) average[i] += decode(one[i] / 255.0) / (c.n * c.n);
+            for (size_t i = 0; i < one.size(); ++i) average[i] += srgbDecode(one[i] / 255.0) / (c.n * c.n);
         }
         setCasterViewShift(kNoShift);
         setShadowLookupOffset(0.0f, 0.0f);
 
         int worst = 0, differing = 0;
         for (size_t i = 0; i < sum.size(); ++i) {
-            const int expected = static_cast<int>(std::lround(255.0 * encode(average[i])));
+            const int expected = static_cast<int>(std::lround(255.0 * srgbEncode(average[i])));
             worst = std::max(worst, std::abs(sum[i] - expected));
             differing += sum[i] != expected ? 1 : 0;
         }

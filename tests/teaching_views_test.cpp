@@ -32,8 +32,12 @@
 #include "state/state.h"
 #include "support/box_scene.h"
 #include "support/engine_record.h"
+#include "support/pass_stand_ins.h"
 #include "support/test_support.h"
 
+using testing_support::accumulated;
+using testing_support::drawAWallAtTheLight;
+using testing_support::drawNothingIntoTheMap;
 using testing_support::TempDir;
 
 namespace {
@@ -184,17 +188,6 @@ protected:
     }
 };
 
-// What Mesa's accumulation buffer makes of two pictures added and returned:
-// it sums them decoded from sRGB and encodes the sum again.
-double accumulated(double a, double b) {
-    const auto decode = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    const auto encode = [](double c) {
-        c = std::min(c, 1.0);
-        return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
-    };
-    return encode(decode(a) + decode(b));
-}
-
 TEST_F(TeachingViews, LitAndShadowPassesAloneAddUpToTheFinalFrame) {
     const Pixels final = renderView(ShadowView::Final);
     const Pixels lit = renderView(ShadowView::Lit);
@@ -232,41 +225,6 @@ const SumCase kSumCases[] = {
     {"cull none, no offset, nearest", CulledFace::None, 0.0f, 0.0f, true},
     {"cull back", CulledFace::Back, 1.0f, 1.0f, false},
 };
-
-// Depth pass drawers whose maps give every surface inside the map the same
-// answer: nothing in the map (all lit), or a wall just in front of the light
-// (all in shadow). The lit passes draw the scene as usual.
-void drawNothingIntoTheMap(ScenePass pass) {
-    if (pass == ScenePass::Lit) glCallList(data->sceneList);
-}
-
-void drawAWallAtTheLight(ScenePass pass) {
-    if (pass == ScenePass::Lit) {
-        glCallList(data->sceneList);
-        return;
-    }
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glBegin(GL_QUADS);  // both windings, so that whichever face is culled one stays
-    const float z = -0.999f;
-    glVertex3f(-1, -1, z);
-    glVertex3f(1, -1, z);
-    glVertex3f(1, 1, z);
-    glVertex3f(-1, 1, z);
-    glVertex3f(-1, 1, z);
-    glVertex3f(1, 1, z);
-    glVertex3f(1, -1, z);
-    glVertex3f(-1, -1, z);
-    glEnd();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-}
 
 class PassSum : public TeachingViews {
 protected:
