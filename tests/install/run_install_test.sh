@@ -212,7 +212,7 @@ done
 declared="$(grep -oE '^[A-Za-z][A-Za-z0-9_ *]*[ *](glm[A-Za-z0-9_]*)\(' "$root/libraries/glm/glm.h" |
   grep -oE 'glm[A-Za-z0-9_]*' | sort -u)"
 exported() { nm -D --defined-only -C "$libdir/lib$1.so" | sed -E 's/^[0-9a-f]+ [A-Za-z] //; s/\(.*//' | sort -u; }
-bridge="__glmCheckImageData __glmCorrectMode __glmFatalError __glmReadImageFile __glmRegisterTextureFunctions __glmWarning"
+bridge="__glmCheckImageData __glmCorrectMode __glmFatalError __glmMessage __glmReadImageFile __glmRegisterTextureFunctions __glmWarning"
 # shellcheck disable=SC2086  # the names are words
 core_extra="$(comm -23 <(exported objmodel) <(printf '%s\n' $declared $bridge | sort -u))"
 gl_extra="$(comm -23 <(exported objmodel_gl) <(echo "$declared"))"
