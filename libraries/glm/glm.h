@@ -48,18 +48,19 @@
  * without --as-needed). Hence:
  *  - without the GL part, a material library's textures keep their names
  *    and are not loaded (id 0), without a warning;
- *  - with it, glmReadOBJ loads each texture with glmLoadTexture, uploading
- *    it when a GL context is current and otherwise leaving it unloaded
- *    (id 0) with one warning per process, and glmDelete deletes the
- *    model's GL textures.
+ *  - with it, glmReadOBJ and glmLoadOBJ (unless told to skip textures)
+ *    load each texture with glmLoadTexture, uploading it when a GL context
+ *    is current and otherwise leaving it unloaded (id 0) with one warning
+ *    per process, and glmDelete deletes the model's GL textures.
  * Drawing needs a current GL context.
  *
  * Threads. Different models may be read, changed, written and released on
  * different threads at once; a model belongs to one thread at a time.
  * Drawing and texture loading run on the thread that owns the GL context (a
  * context is current on one thread): glmDraw, glmList, glmLoadTexture and,
- * with the GL part linked, glmReadOBJ of a model that names textures
- * (elsewhere they are not loaded, as without a context) and glmDelete of a
+ * with the GL part linked, glmReadOBJ or glmLoadOBJ of a model that names
+ * textures (elsewhere they are not loaded, as without a context; a load that
+ * skips textures may run anywhere) and glmDelete of a
  * model with loaded textures. glmReadDevIL, which needs no context, may run
  * on several threads at once (see Threads under Images). The fatal handler
  * belongs to the thread that sets it (see glmSetFatalHandler).
