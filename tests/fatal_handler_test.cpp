@@ -193,9 +193,9 @@ TEST(FatalHandlerMemoryHelper, DISABLED_ReadUnderALimit) {
 }
 
 TEST(FatalHandlerMemory, RunningOutAnywhereComesToTheHandler) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizers' reservations defeat an address-space limit";
-#endif
+    if (testing_support::kUnderSanitizer) {
+        GTEST_SKIP() << "the sanitizers' reservations defeat an address-space limit";
+    }
     TempDir dir;
     std::string obj;
     for (int i = 0; i < 200000; ++i) obj += "v " + std::to_string(i) + " 1 2\nvt 0.5 0.25\nvn 0 0 1\n";

@@ -32,17 +32,6 @@ using testing_support::TempDir;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 using ModelPtr = std::unique_ptr<GlmModel, void (*)(GlmModel*)>;
 ModelPtr owned(GlmModel* model) { return ModelPtr(model, [](GlmModel* m) { if (m != nullptr) glmDelete(m); }); }
@@ -1255,7 +1244,7 @@ TEST(LoadMemoryHelper, DISABLED_LoadUnderALimit) {
 }
 
 TEST(LoadMemory, RunningOutIsAnErrorNeverAnExit) {
-    if (kSanitized) GTEST_SKIP() << "the sanitizers' reservations defeat an address-space limit";
+    if (testing_support::kUnderSanitizer) GTEST_SKIP() << "the sanitizers' reservations defeat an address-space limit";
     TempDir dir;
     std::string obj = "mtllib lib.mtl\n";
     dir.write("lib.mtl", "newmtl a\nKd 1 0 0\n");
@@ -1291,7 +1280,7 @@ TEST(LoadMemory, RunningOutIsAnErrorNeverAnExit) {
 // two halves reads in the memory its two faces take (its blanks were counted
 // as 24 million corners, a gigabyte of triangles).
 TEST(LoadMemory, CountsNeverExceedWhatTheBytesHold) {
-    if (kSanitized) GTEST_SKIP() << "the sanitizers' reservations defeat an address-space limit";
+    if (testing_support::kUnderSanitizer) GTEST_SKIP() << "the sanitizers' reservations defeat an address-space limit";
     TempDir dir;
     std::string obj = "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3" + std::string(size_t(24) << 20, ' ') + "\n";
     while (obj.size() < (size_t(50) << 20)) obj += "#\n";

@@ -952,9 +952,9 @@ TEST_F(Reader, LargeFileIsReadWithoutHoldingIt) {
 // memory where one thread needs a few dozen megabytes). Under an
 // address-space limit, which the sanitizers' reservations defeat.
 TEST_F(Reader, CountsNeverExceedWhatTheBytesHold) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizers' reservations defeat an address-space limit";
-#endif
+    if (testing_support::kUnderSanitizer) {
+        GTEST_SKIP() << "the sanitizers' reservations defeat an address-space limit";
+    }
     std::string obj = THREE_VERTICES + "f 1 2 3" + std::string(size_t(24) << 20, ' ') + "\n";
     while (obj.size() < (size_t(50) << 20)) obj += "#\n";
     obj += "f 1 2 3\n";

@@ -18,6 +18,20 @@
 
 namespace testing_support {
 
+// Whether this build runs under a sanitizer (address or thread), whose
+// reservations of address space defeat a test's address-space limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kUnderSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool kUnderSanitizer = true;
+#else
+inline constexpr bool kUnderSanitizer = false;
+#endif
+#else
+inline constexpr bool kUnderSanitizer = false;
+#endif
+
 // A fresh directory under /tmp, removed with its contents at destruction.
 class TempDir {
 public:
