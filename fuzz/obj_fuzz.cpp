@@ -28,10 +28,14 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_files.h"
 #include "fuzz/model_check.h"
 #include "libraries/glm/glm_internal.h"
 
 namespace {
+
+using fuzz_files::lowestFreeDescriptor;
+using fuzz_files::writeFile;
 
 const char kSeparator[] = "\n#mtl\n";
 
@@ -53,65 +57,6 @@ void removeWorkDir() {
     if (workDir.empty()) return;
     std::string command = "rm -rf '" + workDir + "'";
     if (std::system(command.c_str()) != 0) std::fprintf(stderr, "obj_fuzz: cannot remove %s\n", workDir.c_str());
-}
-
-void writeFile(const std::string& path, const std::string& contents) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        std::perror(path.c_str());
-        std::abort();
-    }
-    size_t done = 0;
-    while (done < contents.size()) {
-        const ssize_t n = write(fd, contents.data() + done, contents.size() - done);
-        if (n <= 0) {
-            std::perror(path.c_str());
-            std::abort();
-        }
-        done += static_cast<size_t>(n);
-    }
-    close(fd);
-}
-
-// The lowest free descriptor moves up when a run leaves a file open.
-int lowestFreeDescriptor() {
-    const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) close(fd);
-    return fd;
-}
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// The library name as the reader takes it from the first mtllib line: the
-// second word of the rest of the line if there are two, else the first.
-// Empty unless it is a plain file name inside the private directory.
-std::string mtllibName(const std::string& obj) {
-    size_t at = 0;
-    while (at < obj.size()) {
-        size_t end = obj.find('\n', at);
-        if (end == std::string::npos) end = obj.size();
-        size_t p = at;
-        while (p < end && isBlank(obj[p])) ++p;
-        if (obj.compare(p, 6, "mtllib") == 0) {
-            while (p < end && !isBlank(obj[p])) ++p;
-            std::vector<std::string> words;
-            while (p < end) {
-                while (p < end && isBlank(obj[p])) ++p;
-                const size_t start = p;
-                while (p < end && !isBlank(obj[p])) ++p;
-                if (p > start) words.push_back(obj.substr(start, p - start));
-            }
-            if (words.empty()) return "";
-            const std::string name = words.size() >= 2 ? words[1] : words[0];
-            if (name == "." || name == ".." || name == "m.obj" || name.size() > 200 ||
-                name.find('/') != std::string::npos || name.find('\0') != std::string::npos) {
-                return "";
-            }
-            return name;
-        }
-        at = end + 1;
-    }
-    return "";
 }
 
 // Swaps the C streams for /dev/null while the reader runs, so that its
@@ -190,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (cut != std::string::npos) {
         const std::string mtl = input.substr(cut + sizeof kSeparator - 1);
         writeFile(mtlPath, mtl);
-        const std::string name = mtllibName(obj);
+        const std::string name = fuzz_files::mtllibName(obj, false);
         if (!name.empty() && name != "m.mtl") {
             namedPath = workDir + "/" + name;
             writeFile(namedPath, mtl);
