@@ -202,15 +202,10 @@ TEST(FatalHandlerMemory, RunningOutAnywhereComesToTheHandler) {
     for (int i = 1; i + 2 <= 200000; i += 2) obj += "f " + std::to_string(i) + "/1/1 " + std::to_string(i + 1) + "/2/2 3/3/3\n";
     dir.write("model.obj", obj);
     ASSERT_GT(obj.size(), size_t(4) << 20);  // read in two halves
-    char self[4096];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(length, 0);
-    self[length] = '\0';
     int threw = 0, read = 0;
     for (long extraMegabytes = 0; extraMegabytes <= 120; extraMegabytes += 8) {
-        const auto result = testing_support::runProgram(
-            {self, "--gtest_filter=FatalHandlerMemoryHelper.DISABLED_ReadUnderALimit", "--gtest_also_run_disabled_tests"},
-            dir.path(), 60, {"FATAL_TEST_EXTRA_MB=" + std::to_string(extraMegabytes)});
+        const auto result = testing_support::runThisProgramsTest(
+            "FatalHandlerMemoryHelper.DISABLED_ReadUnderALimit", dir.path(), 60, {"FATAL_TEST_EXTRA_MB=" + std::to_string(extraMegabytes)});
         ASSERT_TRUE(result.exited) << "signal " << result.signal << " at " << extraMegabytes << " MB";
         EXPECT_EQ(result.status, 0) << extraMegabytes << " MB: " << result.err;
         if (result.err.size() >= 5 && result.err.compare(result.err.size() - 5, 5, "threw") == 0) {

@@ -1252,15 +1252,10 @@ TEST(LoadMemory, RunningOutIsAnErrorNeverAnExit) {
     for (int i = 1; i + 2 <= 200000; i += 2) obj += "f " + std::to_string(i) + "/1/1 " + std::to_string(i + 1) + "/2/2 -1/-1/-1\n";
     dir.write("model.obj", obj);
     ASSERT_GT(obj.size(), size_t(4) << 20);  // read in two halves
-    char self[4096];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(length, 0);
-    self[length] = '\0';
     int failed = 0, loaded = 0;
     for (long extraMegabytes = 0; extraMegabytes <= 120; extraMegabytes += 8) {
-        const auto result = testing_support::runProgram(
-            {self, "--gtest_filter=LoadMemoryHelper.DISABLED_LoadUnderALimit", "--gtest_also_run_disabled_tests"},
-            dir.path(), 60, {"LOAD_TEST_EXTRA_MB=" + std::to_string(extraMegabytes)});
+        const auto result = testing_support::runThisProgramsTest(
+            "LoadMemoryHelper.DISABLED_LoadUnderALimit", dir.path(), 60, {"LOAD_TEST_EXTRA_MB=" + std::to_string(extraMegabytes)});
         ASSERT_TRUE(result.exited) << "signal " << result.signal << " at " << extraMegabytes << " MB";
         EXPECT_EQ(result.status, 0) << extraMegabytes << " MB: " << result.err;
         if (result.err.rfind("error ", 0) == 0) {

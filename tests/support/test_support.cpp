@@ -224,12 +224,12 @@ ChildResult runProgram(const std::vector<std::string>& argv, const std::string& 
 }
 
 ChildResult runThisProgramsTest(const std::string& suiteAndName, const std::string& workdir,
-                                int timeoutSeconds) {
+                                int timeoutSeconds, const Environment& environment) {
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     self[length > 0 ? length : 0] = '\0';
     return runProgram({self, "--gtest_filter=" + suiteAndName, "--gtest_also_run_disabled_tests"}, workdir,
-                      timeoutSeconds);
+                      timeoutSeconds, environment);
 }
 
 BackgroundProgram::BackgroundProgram(const std::vector<std::string>& argv, const std::string& workdir,

@@ -100,7 +100,7 @@ ChildResult runProgram(const std::vector<std::string>& argv, const std::string& 
 // has not yet opened a GL window. The test is usually a DISABLED_ one, so
 // that it runs only when asked for by name.
 ChildResult runThisProgramsTest(const std::string& suiteAndName, const std::string& workdir,
-                                int timeoutSeconds = 60);
+                                int timeoutSeconds = 60, const Environment& environment = {});
 
 // A program running in the background, its output collected while the test
 // talks to it; killed at destruction if it is still running.
