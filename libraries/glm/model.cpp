@@ -42,10 +42,13 @@ void vmessage(const char* prefix, const char* format, va_list args) {
     std::fputc('\n', stderr);
 }
 
-// The message's text for a sink: formatted into a buffer of the caller's,
-// cut at its end, so that running out of memory can still be reported.
-void vformat(char* text, size_t size, const char* format, va_list args) {
-    if (std::vsnprintf(text, size, format, args) < 0) text[0] = '\0';
+// This thread's sink, with the message's text formatted for it into a
+// buffer of the caller's (cut at its end, so that running out of memory can
+// still be reported); null, and the text untouched, when it has none.
+const GlmMessageSink* formatForSink(char (&text)[GLM_MESSAGE_TEXT_LIMIT], const char* format, va_list args) {
+    if (messageSink == nullptr) return nullptr;
+    if (std::vsnprintf(text, sizeof text, format, args) < 0) text[0] = '\0';
+    return messageSink;
 }
 
 }  // namespace
@@ -139,47 +142,38 @@ void glmDelete(GlmModel* model) {
 }
 
 void __glmWarning(const char* format, ...) {
+    char text[GLM_MESSAGE_TEXT_LIMIT];
     va_list args;
     va_start(args, format);
-    if (messageSink != nullptr) {
-        char text[GLM_MESSAGE_TEXT_LIMIT];
-        vformat(text, sizeof text, format, args);
-        va_end(args);
-        messageSink->warning(messageSink->context, text);
-        return;
-    }
-    vmessage("GLM: Warning: ", format, args);
+    const GlmMessageSink* sink = formatForSink(text, format, args);
+    if (sink == nullptr) vmessage("GLM: Warning: ", format, args);
     va_end(args);
+    if (sink != nullptr) sink->warning(sink->context, text);
 }
 
 void __glmMessage(const char* format, ...) {
+    char text[GLM_MESSAGE_TEXT_LIMIT];
     va_list args;
     va_start(args, format);
-    if (messageSink != nullptr) {
-        char text[GLM_MESSAGE_TEXT_LIMIT];
-        vformat(text, sizeof text, format, args);
-        va_end(args);
-        messageSink->warning(messageSink->context, text);
-        return;
-    }
-    vmessage("", format, args);
+    const GlmMessageSink* sink = formatForSink(text, format, args);
+    if (sink == nullptr) vmessage("", format, args);
     va_end(args);
+    if (sink != nullptr) sink->warning(sink->context, text);
 }
 
 void __glmFatalError(const char* format, ...) {
+    char text[GLM_MESSAGE_TEXT_LIMIT];
     va_list args;
     va_start(args, format);
-    if (messageSink != nullptr) {
-        char text[GLM_MESSAGE_TEXT_LIMIT];
-        vformat(text, sizeof text, format, args);
-        va_end(args);
-        messageSink->fatal(messageSink->context, text);
+    const GlmMessageSink* sink = formatForSink(text, format, args);
+    if (sink == nullptr) vmessage("GLM: Fatal Error: ", format, args);
+    va_end(args);
+    if (sink != nullptr) {
+        sink->fatal(sink->context, text);
         // A sink's fatal call throws; one that returns ends the process as
         // a handler that returns does.
         std::exit(1);
     }
-    vmessage("GLM: Fatal Error: ", format, args);
-    va_end(args);
     if (fatalHandler != nullptr) fatalHandler();
     std::exit(1);
 }
