@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -75,6 +76,50 @@ inline std::string mtllibName(const std::string& obj, bool refuseBackslash) {
     }
     return "";
 }
+
+// One input's files in the private directory `dir`, removed again with it:
+// the OBJ text up to the separator "\n#mtl\n" as m.obj, and the text after
+// it, when there is one, as m.mtl and under the first mtllib line's plain
+// file name (mtllibName). Without a separator no library file exists. An
+// OBJ text holding ".." gets no files (usable() is false): a relative library
+// name could climb out of the directory to endless or blocking files
+// (/dev/zero, a FIFO), which are the caller's business, not the reader's.
+class InputFiles {
+public:
+    InputFiles(const std::string& dir, const uint8_t* data, size_t size, bool refuseBackslash) {
+        static const char separator[] = "\n#mtl\n";
+        const std::string input(reinterpret_cast<const char*>(data), size);
+        const size_t cut = input.find(separator, 0, sizeof separator - 1);
+        obj_ = input.substr(0, cut);
+        if (obj_.find("..") != std::string::npos) return;
+        objPath_ = dir + "/m.obj";
+        writeFile(objPath_, obj_);
+        if (cut == std::string::npos) return;
+        const std::string mtl = input.substr(cut + sizeof separator - 1);
+        mtlPath_ = dir + "/m.mtl";
+        writeFile(mtlPath_, mtl);
+        const std::string name = mtllibName(obj_, refuseBackslash);
+        if (!name.empty() && name != "m.mtl") {
+            namedPath_ = dir + "/" + name;
+            writeFile(namedPath_, mtl);
+        }
+    }
+    InputFiles(const InputFiles&) = delete;
+    InputFiles& operator=(const InputFiles&) = delete;
+    ~InputFiles() {
+        for (const std::string* path : {&objPath_, &mtlPath_, &namedPath_}) {
+            if (!path->empty()) unlink(path->c_str());
+        }
+    }
+
+    bool usable() const { return !objPath_.empty(); }
+    const std::string& obj() const { return obj_; }          // the OBJ text
+    const std::string& objPath() const { return objPath_; }  // m.obj
+
+private:
+    std::string obj_;
+    std::string objPath_, mtlPath_, namedPath_;
+};
 
 }  // namespace fuzz_files
 

@@ -37,9 +37,6 @@
 namespace {
 
 using fuzz_files::lowestFreeDescriptor;
-using fuzz_files::writeFile;
-
-const char kSeparator[] = "\n#mtl\n";
 
 std::string workDir;
 bool verbose = false;
@@ -245,26 +242,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string input(reinterpret_cast<const char*>(data), size);
-    const size_t cut = input.find(kSeparator, 0, sizeof kSeparator - 1);
-    const std::string obj = input.substr(0, cut);
-    // A relative library name could climb out of the private directory to
-    // endless or blocking files; such paths are the caller's business.
-    if (obj.find("..") != std::string::npos) return -1;
-
-    const std::string objPath = workDir + "/m.obj";
-    const std::string mtlPath = workDir + "/m.mtl";
-    std::string namedPath;
-    writeFile(objPath, obj);
-    if (cut != std::string::npos) {
-        const std::string mtl = input.substr(cut + sizeof kSeparator - 1);
-        writeFile(mtlPath, mtl);
-        const std::string name = fuzz_files::mtllibName(obj, true);
-        if (!name.empty() && name != "m.mtl") {
-            namedPath = workDir + "/" + name;
-            writeFile(namedPath, mtl);
-        }
-    }
+    const fuzz_files::InputFiles files(workDir, data, size, true);
+    if (!files.usable()) return -1;
+    const std::string& objPath = files.objPath();
 
     const int firstFree = lowestFreeDescriptor();
     const bool skipTextures = size % 2 == 0;
@@ -301,8 +281,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     if (lowestFreeDescriptor() != firstFree) finding("a load left a file descriptor open");
-    unlink(objPath.c_str());
-    unlink(mtlPath.c_str());
-    if (!namedPath.empty()) unlink(namedPath.c_str());
     return 0;
 }
