@@ -197,7 +197,7 @@ void parseDemoOptions(int argc, char** argv) {
         } else if (std::strcmp(argument, "--outside") == 0) {
             if (!parseName(value, OUTSIDE_NAMES, 3, parsed.outside)) usage("--outside needs clamp, lit or shadow, not", value);
         } else if (std::strcmp(argument, "--light-fov") == 0) {
-            // "spec" also names the fixed view: the light's field of view as it was given.
+            // The fixed view answers to a second name, "spec", as well.
             if (std::strcmp(value, "spec") == 0) value = LIGHT_FOV_NAMES[0];
             if (!parseName(value, LIGHT_FOV_NAMES, 2, parsed.lightFov)) usage("--light-fov needs fixed or cone, not", value);
         } else if (std::strcmp(argument, "--soft") == 0) {
